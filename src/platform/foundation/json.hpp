@@ -1,0 +1,82 @@
+// JSONDecoder and JSONEncoder with the platform decoder's rules, behind keyed containers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/result.hpp"
+#include "platform/foundation/user_defaults.hpp"
+
+namespace foundation {
+
+// Nesting beyond this depth is rejected as corrupted data.
+inline constexpr int kMaxJSONDepth = 512;
+
+class KeyedDecodingContainer {
+public:
+    bool contains(std::string_view key) const;
+    // A whole number within Int64: `1200`, `-0`, `1.0`, `1e2`; never a fraction or out of range.
+    Result<std::int64_t> decodeInt64(std::string_view key) const;
+    Result<std::string> decodeString(std::string_view key) const;
+    Result<KeyedDecodingContainer> nestedContainer(std::string_view key) const;
+    std::vector<std::string> allKeys() const;
+
+    struct Node;
+
+private:
+    friend class JSONDecoder;
+    KeyedDecodingContainer(std::shared_ptr<const void> doc, const Node* node)
+        : doc_(std::move(doc)), node_(node) {}
+    std::shared_ptr<const void> doc_;  // keeps the parsed document alive
+    const Node* node_;
+};
+
+class JSONDecoder {
+public:
+    // The top-level keyed container of a document: the top level must be an object.
+    Result<KeyedDecodingContainer> container(std::string_view bytes) const;
+    Result<KeyedDecodingContainer> container(const Data& bytes) const {
+        return container(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+
+    // T provides `static Result<T> decode(const KeyedDecodingContainer&)`.
+    template <class T, class Bytes>
+    Result<T> decode(const Bytes& bytes) const {
+        auto c = container(bytes);
+        if (!c) return c.error();
+        return T::decode(*c);
+    }
+};
+
+class KeyedEncodingContainer {
+public:
+    KeyedEncodingContainer();
+    ~KeyedEncodingContainer();
+    KeyedEncodingContainer(KeyedEncodingContainer&&) noexcept;
+    KeyedEncodingContainer& operator=(KeyedEncodingContainer&&) noexcept;
+
+    void encode(std::string_view key, std::int64_t value);
+    void encode(std::string_view key, const std::string& value);
+    // The members written so far, in the order written.
+    std::string json() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class JSONEncoder {
+public:
+    // T provides `void encode(KeyedEncodingContainer&) const`.
+    template <class T>
+    std::string encode(const T& value) const {
+        KeyedEncodingContainer c;
+        value.encode(c);
+        return c.json();
+    }
+};
+
+}  // namespace foundation
