@@ -29,8 +29,9 @@ public:
     // The zone's offset from UTC at a moment, in seconds.
     int utcOffsetSeconds(Date at) const;
 
-private:
     struct Zone;
+
+private:
     explicit Calendar(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
     std::shared_ptr<const Zone> zone_;
 };

@@ -24,14 +24,12 @@ public:
     Result<KeyedDecodingContainer> nestedContainer(std::string_view key) const;
     std::vector<std::string> allKeys() const;
 
-    struct Node;
-
 private:
     friend class JSONDecoder;
-    KeyedDecodingContainer(std::shared_ptr<const void> doc, const Node* node)
-        : doc_(std::move(doc)), node_(node) {}
+    KeyedDecodingContainer(std::shared_ptr<const void> doc, const void* object)
+        : doc_(std::move(doc)), object_(object) {}
     std::shared_ptr<const void> doc_;  // keeps the parsed document alive
-    const Node* node_;
+    const void* object_;               // the object of this container inside the document
 };
 
 class JSONDecoder {
@@ -60,6 +58,7 @@ public:
 
     void encode(std::string_view key, std::int64_t value);
     void encode(std::string_view key, const std::string& value);
+    void encode(std::string_view key, const KeyedEncodingContainer& nested);
     // The members written so far, in the order written.
     std::string json() const;
 

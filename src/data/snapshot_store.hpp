@@ -1,0 +1,20 @@
+// Reading today's snapshot from the app group's shared store, under the day rule.
+#pragma once
+
+#include <optional>
+
+#include "data/nutrition_widget_snapshot.hpp"
+
+namespace quillon {
+
+inline constexpr const char* kSnapshotSuiteName = "group.com.quillon.zuvode-local-storage";
+inline constexpr const char* kSnapshotKey = "nutritionWidgetSnapshot";
+
+// The stored record as written, or none when there is no readable, decodable record.
+std::optional<NutritionWidgetSnapshot> loadStoredSnapshot();
+
+// What the widget shows today: the stored record when it belongs to today, its goals with
+// nothing eaten when it belongs to another day, and defaultSnapshot when there is none.
+NutritionWidgetSnapshot snapshotForToday();
+
+}  // namespace quillon

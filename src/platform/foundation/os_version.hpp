@@ -1,0 +1,25 @@
+// The running operating system version, a setting of the host.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace foundation {
+
+struct OperatingSystemVersion {
+    int majorVersion = 0;
+    int minorVersion = 0;
+    int patchVersion = 0;
+    auto operator<=>(const OperatingSystemVersion&) const = default;
+    std::string text() const;
+    // "X.Y" or "X.Y.Z", each a number from 0 to 999; none for anything else.
+    static std::optional<OperatingSystemVersion> parse(const std::string& text);
+};
+
+// The newest version the host simulates; the running version until the host sets another.
+inline constexpr OperatingSystemVersion kNewestSimulatedVersion{18, 2, 0};
+
+OperatingSystemVersion operatingSystemVersion();
+void setOperatingSystemVersion(OperatingSystemVersion version);
+
+}  // namespace foundation

@@ -1,0 +1,21 @@
+// The host app's side of the shared store: writing, showing and removing the suite's values.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+enum class StoredKind { data, string };
+
+// Sets `key` in the suite's binary property list, creating folders and file and keeping the
+// other keys. Throws std::runtime_error with a one-line reason on failure.
+void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
+                     const std::string& bytes, StoredKind kind);
+// Removes `key`; true when it was there.
+bool removeStoreValue(const std::filesystem::path& plist, const std::string& key);
+// The value under `key` as JSON: {"type":"data","bytes":...,"utf8":...} and the like,
+// or {"type":null} when absent.
+std::string describeStoreValue(const std::filesystem::path& plist, const std::string& key);
+
+}  // namespace host

@@ -1,0 +1,125 @@
+// The closed set of view modifiers, each a plain record of its arguments.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "platform/toolkit/color.hpp"
+#include "platform/toolkit/font.hpp"
+#include "platform/toolkit/geometry.hpp"
+
+namespace toolkit {
+
+enum class LabelStyle { automatic, titleAndIcon, titleOnly, iconOnly };
+enum class GaugeStyle { automatic, accessoryCircular };
+enum class ContainerBackgroundPlacement { widget };
+
+std::string_view toString(LabelStyle style);
+std::string_view toString(GaugeStyle style);
+std::string_view toString(ContainerBackgroundPlacement placement);
+
+struct FrameModifier {
+    std::optional<double> width = {};  // absent: the content's own width
+    std::optional<double> height = {};
+    Alignment alignment = Alignment::center;
+    bool operator==(const FrameModifier&) const = default;
+};
+
+// Absent bounds leave that side to the content; a max may be infinity to take all offered space.
+struct FlexibleFrame {
+    std::optional<double> minWidth = {};
+    std::optional<double> idealWidth = {};
+    std::optional<double> maxWidth = {};
+    std::optional<double> minHeight = {};
+    std::optional<double> idealHeight = {};
+    std::optional<double> maxHeight = {};
+    Alignment alignment = Alignment::center;
+    bool operator==(const FlexibleFrame&) const = default;
+};
+
+struct PaddingModifier {
+    EdgeSet edges = EdgeSet::all;
+    EdgeInsets insets = {};  // zero on edges outside `edges`
+    bool operator==(const PaddingModifier&) const = default;
+};
+
+// The environment-setting modifiers below only take effect on the texts and shapes inside.
+struct FontModifier {
+    Font font;
+    bool operator==(const FontModifier&) const = default;
+};
+
+struct FontWeightModifier {
+    FontWeight weight;
+    bool operator==(const FontWeightModifier&) const = default;
+};
+
+struct ForegroundColorModifier {
+    Color color;
+    bool operator==(const ForegroundColorModifier&) const = default;
+};
+
+struct ForegroundStyleModifier {
+    ShapeStyle style;
+    bool operator==(const ForegroundStyleModifier&) const = default;
+};
+
+struct LineLimitModifier {
+    std::optional<int> limit = {};  // absent: as many lines as needed
+    bool operator==(const LineLimitModifier&) const = default;
+};
+
+struct MinimumScaleFactorModifier {
+    double factor;
+    bool operator==(const MinimumScaleFactorModifier&) const = default;
+};
+
+struct LabelStyleModifier {
+    LabelStyle style;
+    bool operator==(const LabelStyleModifier&) const = default;
+};
+
+struct GaugeStyleModifier {
+    GaugeStyle style;
+    bool operator==(const GaugeStyleModifier&) const = default;
+};
+
+struct RotationEffectModifier {
+    Angle angle;
+    UnitPoint anchor = UnitPoint::center;
+    bool operator==(const RotationEffectModifier&) const = default;
+};
+
+// Paints the style behind the content, extended under the safe area on the given edges.
+struct BackgroundModifier {
+    ShapeStyle style;
+    EdgeSet ignoresSafeAreaEdges = EdgeSet::all;
+    bool operator==(const BackgroundModifier&) const = default;
+};
+
+// The three below are read by the widget host rather than drawn by the toolkit.
+struct ContainerBackgroundModifier {
+    ShapeStyle style;
+    ContainerBackgroundPlacement placement;
+    bool operator==(const ContainerBackgroundModifier&) const = default;
+};
+
+struct ActivityBackgroundTintModifier {
+    std::optional<Color> color = {};  // absent: the system's default
+    bool operator==(const ActivityBackgroundTintModifier&) const = default;
+};
+
+struct ActivitySystemActionForegroundColorModifier {
+    std::optional<Color> color = {};  // absent: the system's default
+    bool operator==(const ActivitySystemActionForegroundColorModifier&) const = default;
+};
+
+using Modifier =
+    std::variant<FrameModifier, FlexibleFrame, PaddingModifier, FontModifier, FontWeightModifier,
+                 ForegroundColorModifier, ForegroundStyleModifier, LineLimitModifier,
+                 MinimumScaleFactorModifier, LabelStyleModifier, GaugeStyleModifier,
+                 RotationEffectModifier, BackgroundModifier, ContainerBackgroundModifier,
+                 ActivityBackgroundTintModifier, ActivitySystemActionForegroundColorModifier>;
+
+}  // namespace toolkit
