@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,54 @@ DecodingError corrupted(std::string key, std::string detail) {
     return {DecodingError::Kind::dataCorrupted, std::move(key), std::move(detail)};
 }
 
+// A number written with a fraction or an exponent, as its exact decimal value dictates: a whole
+// value within Int64 becomes that integer (`1.0`, `1e2`), and a value whose double merely rounds
+// to one (`-9223372036854775809.0`, `1e-400`) is kept out of reach of the Int64 reading.
+json exactFloat(double rounded, const std::string& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && text[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    std::string digits;
+    long long point = 0;  // digits before the decimal point
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++point) digits += text[i];
+    if (i < text.size() && text[i] == '.')
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) digits += text[i];
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        long long exponent = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000LL);
+        point += negativeExponent ? -exponent : exponent;
+    }
+    // Leading zeros move the point; trailing zeros change nothing.
+    std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return std::int64_t{0};
+    point -= static_cast<long long>(first);
+    digits.erase(0, first);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const bool whole = static_cast<long long>(digits.size()) <= point;
+    const bool fits = whole && point <= 19;
+    if (fits) {
+        digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
+        const std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
+        if (digits.size() < 19 || digits <= limit) {
+            if (negative && digits == limit) return std::numeric_limits<std::int64_t>::min();
+            std::int64_t magnitude = std::stoll(digits);
+            return negative ? -magnitude : magnitude;
+        }
+    }
+    // Not a whole Int64: keep the double unless it would pass for one.
+    const bool passesForWhole = std::isfinite(rounded) && rounded == std::trunc(rounded) &&
+                                rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0;
+    if (!passesForWhole) return rounded;
+    return whole ? std::copysign(1e300, rounded) : 0.5;
+}
+
 // Builds the document with the platform's reading: the first of repeated keys wins, and nesting
 // deeper than kMaxJSONDepth is refused before it can exhaust the stack.
 class DocumentBuilder : public nlohmann::json_sax<json> {
@@ -31,7 +80,9 @@ public:
     bool boolean(bool v) override { return put(v); }
     bool number_integer(number_integer_t v) override { return put(v); }
     bool number_unsigned(number_unsigned_t v) override { return put(v); }
-    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool number_float(number_float_t v, const string_t& text) override {
+        return put(exactFloat(v, text));
+    }
     bool string(string_t& v) override { return put(std::move(v)); }
     bool binary(binary_t&) override { return false; }  // the text parser never produces it
     bool start_object(std::size_t) override { return open(json::object()); }

@@ -38,8 +38,13 @@ TEST(JSONDecoderTest, Int64MembersFollowThePlatformReader) {
         {"-9223372036854775808", min},
         {"9223372036854775808", std::nullopt},
         {"-9223372036854775809", std::nullopt},
-        {"9223372036854775807.0", std::nullopt},  // rounds to 2^63, outside Int64
+        {"9223372036854775807.0", max},  // exact, though its double would be 2^63
         {"1e19", std::nullopt},
+        {"-9223372036854775809.0", std::nullopt},  // its double is exactly -2^63
+        {"-92233720368547758.08e2", std::numeric_limits<std::int64_t>::min()},
+        {"1e-400", std::nullopt},                   // its double is 0
+        {"0.000", 0},
+        {"12.50e1", 125},
         {"1e400", std::nullopt, Kind::dataCorrupted},  // not a finite number at all
         {"\"12\"", std::nullopt},
         {"true", std::nullopt},
