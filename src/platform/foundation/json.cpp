@@ -1,29 +1,39 @@
 #include "platform/foundation/json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <algorithm>
-#include <set>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <vector>
 
 namespace foundation {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
 
-struct TooDeep {};
+using Value = rapidjson::Value;
 
 DecodingError corrupted(std::string key, std::string detail) {
     return {DecodingError::Kind::dataCorrupted, std::move(key), std::move(detail)};
 }
 
-// A number written with a fraction or an exponent, as its exact decimal value dictates: a whole
-// value within Int64 becomes that integer (`1.0`, `1e2`), and a value whose double merely rounds
-// to one (`-9223372036854775809.0`, `1e-400`) is kept out of reach of the Int64 reading.
-json exactFloat(double rounded, const std::string& text) {
+// What a number written in the document stands for when read as Int64.
+struct NumberReading {
+    bool isInt64;
+    std::int64_t int64;
+    double other;  // when not an Int64: a value that no Int64 reading accepts, or the number
+};
+
+// Reads a number by its exact decimal value: a whole value within Int64 is that integer
+// (`1200`, `-0`, `1.0`, `1e2`); anything else keeps a double that cannot pass for one, so that a
+// value whose double merely rounds to a whole Int64 (`-9223372036854775809.0`, `1e-400`) is
+// still refused.
+NumberReading readNumber(std::string_view text) {
     std::size_t i = 0;
     bool negative = false;
     if (i < text.size() && text[i] == '-') {
@@ -31,7 +41,7 @@ json exactFloat(double rounded, const std::string& text) {
         ++i;
     }
     std::string digits;
-    long long point = 0;  // digits before the decimal point
+    long long point = 0;  // how many digits stand before the decimal point
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++point) digits += text[i];
     if (i < text.size() && text[i] == '.')
         for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) digits += text[i];
@@ -45,137 +55,126 @@ json exactFloat(double rounded, const std::string& text) {
         point += negativeExponent ? -exponent : exponent;
     }
     // Leading zeros move the point; trailing zeros change nothing.
-    std::size_t first = digits.find_first_not_of('0');
-    if (first == std::string::npos) return std::int64_t{0};
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return {true, 0, 0};
     point -= static_cast<long long>(first);
     digits.erase(0, first);
     digits.erase(digits.find_last_not_of('0') + 1);
     const bool whole = static_cast<long long>(digits.size()) <= point;
-    const bool fits = whole && point <= 19;
-    if (fits) {
+    if (whole && point <= 19) {
         digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
         const std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
         if (digits.size() < 19 || digits <= limit) {
-            if (negative && digits == limit) return std::numeric_limits<std::int64_t>::min();
-            std::int64_t magnitude = std::stoll(digits);
-            return negative ? -magnitude : magnitude;
+            if (negative && digits == limit) return {true, std::numeric_limits<std::int64_t>::min(), 0};
+            std::int64_t magnitude = 0;
+            for (char c : digits) magnitude = magnitude * 10 + (c - '0');
+            return {true, negative ? -magnitude : magnitude, 0};
         }
     }
-    // Not a whole Int64: keep the double unless it would pass for one.
-    const bool passesForWhole = std::isfinite(rounded) && rounded == std::trunc(rounded) &&
-                                rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0;
-    if (!passesForWhole) return rounded;
-    return whole ? std::copysign(1e300, rounded) : 0.5;
+    // Beyond Int64, or with a fraction: no Int64 reading may accept it.
+    if (whole) return {false, 0, negative ? -1e300 : 1e300};
+    return {false, 0, 0.5};
 }
 
-// Builds the document with the platform's reading: the first of repeated keys wins, and nesting
-// deeper than kMaxJSONDepth is refused before it can exhaust the stack.
-class DocumentBuilder : public nlohmann::json_sax<json> {
-public:
-    json root;
+// Feeds the parser's events to the document, refusing nesting deeper than kMaxJSONDepth before
+// it is built, and turning each number's text into its Int64 reading.
+struct DocumentFeeder {
+    rapidjson::Document& doc;
+    int depth = 0;
     bool tooDeep = false;
-    std::string parseError;
 
-    bool null() override { return put(nullptr); }
-    bool boolean(bool v) override { return put(v); }
-    bool number_integer(number_integer_t v) override { return put(v); }
-    bool number_unsigned(number_unsigned_t v) override { return put(v); }
-    bool number_float(number_float_t v, const string_t& text) override {
-        return put(exactFloat(v, text));
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int64(i); }
+    bool Uint(unsigned u) { return doc.Int64(u); }
+    bool Int64(std::int64_t i) { return doc.Int64(i); }
+    bool Uint64(std::uint64_t u) { return doc.Double(1e300 + static_cast<double>(u)); }
+    bool Double(double d) { return doc.Double(d); }
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        const NumberReading n = readNumber(std::string_view(str, length));
+        return n.isInt64 ? doc.Int64(n.int64) : doc.Double(n.other);
     }
-    bool string(string_t& v) override { return put(std::move(v)); }
-    bool binary(binary_t&) override { return false; }  // the text parser never produces it
-    bool start_object(std::size_t) override { return open(json::object()); }
-    bool start_array(std::size_t) override { return open(json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
-        if (dropDepth_ > 0) return true;
-        if (stack_.back()->contains(k)) {
-            dropNext_ = true;  // a repeated key: its value is read and dropped
-        } else {
-            pendingKey_ = std::move(k);
-        }
-        return true;
+    bool String(const char* str, rapidjson::SizeType length, bool copy) {
+        return doc.String(str, length, copy);
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        parseError = e.what();
-        return false;
+    bool StartObject() { return open() && doc.StartObject(); }
+    bool Key(const char* str, rapidjson::SizeType length, bool copy) {
+        return doc.Key(str, length, copy);
+    }
+    bool EndObject(rapidjson::SizeType members) {
+        --depth;
+        return doc.EndObject(members);
+    }
+    bool StartArray() { return open() && doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType elements) {
+        --depth;
+        return doc.EndArray(elements);
     }
 
 private:
-    std::vector<json*> stack_;
-    std::string pendingKey_;
-    int depth_ = 0;
-    bool dropNext_ = false;  // the next value belongs to a repeated key
-    int dropDepth_ = 0;      // open containers inside a dropped value
-
-    json* place(json&& v) {
-        if (stack_.empty()) {
-            root = std::move(v);
-            return &root;
-        }
-        json& parent = *stack_.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(v));
-            return &parent.back();
-        }
-        json& member = parent[pendingKey_];
-        member = std::move(v);
-        return &member;
-    }
-    bool put(json&& v) {
-        if (dropDepth_ > 0) return true;
-        if (dropNext_) {
-            dropNext_ = false;
-            return true;
-        }
-        place(std::move(v));
-        return true;
-    }
-    bool open(json&& container) {
-        if (++depth_ > kMaxJSONDepth) {
-            tooDeep = true;
-            return false;
-        }
-        if (dropDepth_ > 0 || dropNext_) {
-            dropNext_ = false;
-            ++dropDepth_;
-            return true;
-        }
-        stack_.push_back(place(std::move(container)));
-        return true;
-    }
-    bool close() {
-        --depth_;
-        if (dropDepth_ > 0) {
-            --dropDepth_;
-            return true;
-        }
-        stack_.pop_back();
-        return true;
+    bool open() {
+        if (++depth > kMaxJSONDepth) tooDeep = true;
+        return !tooDeep;
     }
 };
 
-Result<std::shared_ptr<json>> parseDocument(std::string_view bytes) {
-    DocumentBuilder builder;
-    bool ok = json::sax_parse(bytes.begin(), bytes.end(), &builder,
-                                      nlohmann::detail::input_format_t::json, /*strict=*/true);
-    if (builder.tooDeep)
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |         // no recursion
+                                 rapidjson::kParseValidateEncodingFlag |  // invalid UTF-8 fails
+                                 rapidjson::kParseNumbersAsStringsFlag;   // numbers read exactly
+
+// A parsed document with a first block of memory of its own, so a small record needs no
+// allocation for its values.
+struct OwnedDocument {
+    static constexpr std::size_t kInlineBytes = 2048;
+    alignas(std::max_align_t) char buffer[kInlineBytes];
+    rapidjson::MemoryPoolAllocator<> allocator{buffer, kInlineBytes, kInlineBytes * 4};
+    rapidjson::Document doc{&allocator, 256};
+};
+
+Result<std::shared_ptr<const Value>> parseDocument(std::string_view bytes) {
+    auto owned = std::make_shared<OwnedDocument>();
+    rapidjson::Document* doc = &owned->doc;
+    DocumentFeeder feeder{*doc};
+    rapidjson::ParseResult result;
+    auto generate = [&](rapidjson::Document&) {
+        rapidjson::MemoryStream input(bytes.data(), bytes.size());
+        rapidjson::Reader reader;
+        result = reader.Parse<kParseFlags>(input, feeder);
+        return !result.IsError();
+    };
+    doc->Populate(generate);
+    if (feeder.tooDeep)
         return corrupted("", "nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
-    if (!ok) return corrupted("", "the given data was not valid JSON: " + builder.parseError);
-    return std::make_shared<json>(std::move(builder.root));
+    if (result.IsError())
+        return corrupted("", std::string("the given data was not valid JSON: ") +
+                                 rapidjson::GetParseError_En(result.Code()) + " at offset " +
+                                 std::to_string(result.Offset()));
+    // The root value shares the lifetime of everything it holds.
+    return std::shared_ptr<const Value>(owned, doc);
 }
 
-const char* typeName(const json& v) {
-    switch (v.type()) {
-        case json::value_t::null: return "null";
-        case json::value_t::boolean: return "a boolean";
-        case json::value_t::string: return "a string";
-        case json::value_t::array: return "an array";
-        case json::value_t::object: return "an object";
-        default: return "a number";
-    }
+const char* typeName(const Value& v) {
+    if (v.IsNull()) return "null";
+    if (v.IsBool()) return "a boolean";
+    if (v.IsString()) return "a string";
+    if (v.IsArray()) return "an array";
+    if (v.IsObject()) return "an object";
+    return "a number";
+}
+
+const Value& asValue(const void* p) { return *static_cast<const Value*>(p); }
+
+// The member's value; the first of repeated keys is the one found.
+Result<const Value*> member(const Value& object, std::string_view key, const char* expected) {
+    Value name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
+    auto it = object.FindMember(name);
+    if (it == object.MemberEnd())
+        return DecodingError{DecodingError::Kind::keyNotFound, std::string(key),
+                             "no value associated with the key"};
+    if (it->value.IsNull())
+        return DecodingError{DecodingError::Kind::valueNotFound, std::string(key),
+                             std::string("expected ") + expected + " but found null"};
+    return &it->value;
 }
 
 }  // namespace
@@ -194,75 +193,45 @@ std::string DecodingError::description() const {
     return std::string(kindName(kind)) + ": " + ordered_json(key).dump();
 }
 
-namespace {
-const json& asJson(const void* p) { return *static_cast<const json*>(p); }
-}  // namespace
-
 bool KeyedDecodingContainer::contains(std::string_view key) const {
-    return asJson(object_).contains(key);
+    auto m = member(asValue(object_), key, "");
+    return m.ok() || m.error().kind == DecodingError::Kind::valueNotFound;
 }
 
 std::vector<std::string> KeyedDecodingContainer::allKeys() const {
     std::vector<std::string> keys;
-    for (const auto& [k, v] : asJson(object_).items()) keys.push_back(k);
+    for (const auto& m : asValue(object_).GetObject())
+        keys.emplace_back(m.name.GetString(), m.name.GetStringLength());
     return keys;
 }
 
-namespace {
-
-template <class T>
-Result<const json*> member(const json& object, std::string_view key,
-                                   const char* expected) {
-    auto it = object.find(key);
-    if (it == object.end())
-        return DecodingError{DecodingError::Kind::keyNotFound, std::string(key),
-                             "no value associated with the key"};
-    if (it->is_null())
-        return DecodingError{DecodingError::Kind::valueNotFound, std::string(key),
-                             std::string("expected ") + expected + " but found null"};
-    return &*it;
-}
-
-}  // namespace
-
 Result<std::int64_t> KeyedDecodingContainer::decodeInt64(std::string_view key) const {
-    auto m = member<std::int64_t>(asJson(object_), key, "Int64");
+    auto m = member(asValue(object_), key, "Int64");
     if (!m) return m.error();
-    const json& v = **m;
+    const Value& v = **m;
+    if (v.IsInt64()) return v.GetInt64();
     auto mismatch = [&](const std::string& why) {
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key), why};
     };
-    if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return mismatch("number does not fit in Int64");
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_float()) {
-        double d = v.get<double>();
-        // [-2^63, 2^63) is exactly the doubles that convert to Int64 without overflow.
-        if (!std::isfinite(d) || d != std::trunc(d)) return mismatch("number is not a whole number");
-        if (d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-            return mismatch("number does not fit in Int64");
-        return static_cast<std::int64_t>(d);
-    }
+    if (v.IsNumber())
+        return mismatch(v.GetDouble() == 0.5 ? "number is not a whole number"
+                                             : "number does not fit in Int64");
     return mismatch(std::string("expected Int64 but found ") + typeName(v));
 }
 
 Result<std::string> KeyedDecodingContainer::decodeString(std::string_view key) const {
-    auto m = member<std::string>(asJson(object_), key, "String");
+    auto m = member(asValue(object_), key, "String");
     if (!m) return m.error();
-    if (!(*m)->is_string())
+    if (!(*m)->IsString())
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key),
                              std::string("expected String but found ") + typeName(**m)};
-    return (*m)->get<std::string>();
+    return std::string((*m)->GetString(), (*m)->GetStringLength());
 }
 
 Result<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::string_view key) const {
-    auto m = member<void>(asJson(object_), key, "a keyed container");
+    auto m = member(asValue(object_), key, "a keyed container");
     if (!m) return m.error();
-    if (!(*m)->is_object())
+    if (!(*m)->IsObject())
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key),
                              std::string("expected a keyed container but found ") + typeName(**m)};
     // The nested object lives as long as the document that owns it.
@@ -272,8 +241,8 @@ Result<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::stri
 Result<KeyedDecodingContainer> JSONDecoder::container(std::string_view bytes) const {
     auto doc = parseDocument(bytes);
     if (!doc) return doc.error();
-    const auto& root = **doc;
-    if (!root.is_object())
+    const Value& root = **doc;
+    if (!root.IsObject())
         return DecodingError{DecodingError::Kind::typeMismatch, "",
                              std::string("expected a keyed container but found ") + typeName(root)};
     std::shared_ptr<const void> owner = *doc;

@@ -1,10 +1,13 @@
 #include "platform/foundation/user_defaults.hpp"
 
+#include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -21,15 +24,27 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxPlistBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+// One open, fstat and read: the store is read on every request, so this path stays short.
+std::optional<std::string> readWholeFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uintmax_t>(info.st_size) <= kMaxPlistBytes) {
+        std::string buffer(static_cast<std::size_t>(info.st_size), '\0');
+        std::size_t got = 0;
+        while (got < buffer.size()) {
+            ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        // A file that shrank while being read is taken as it stands.
+        buffer.resize(got);
+        bytes = std::move(buffer);
+    }
+    ::close(fd);
     return bytes;
 }
 
@@ -43,13 +58,43 @@ std::optional<std::filesystem::path>& rootSlot() {
     return root;
 }
 
+std::string& rootText() {
+    static std::string text;
+    return text;
+}
+
+std::filesystem::path defaultRoot() {
+    if (const char* env = std::getenv("QUILLON_CONTAINER"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "quillon-widgets" / "containers";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" /
+           "quillon-widgets" / "containers";
+}
+
 }  // namespace
 
 std::optional<UserDefaults> UserDefaults::make(const std::string& suiteName) {
     if (suiteName.empty() || suiteName.find('/') != std::string::npos || suiteName == "." ||
         suiteName == "..")
         return std::nullopt;
-    return UserDefaults(plistPath(containerRoot(), suiteName));
+    // Plain string joins: the store is opened on every request.
+    std::string path;
+    {
+        std::lock_guard lock(rootMutex());
+        if (!rootSlot()) {
+            rootSlot() = defaultRoot();
+            rootText() = rootSlot()->string();
+        }
+        path = rootText();
+    }
+    path.reserve(path.size() + 2 * suiteName.size() + 32);
+    path += '/';
+    path += suiteName;
+    path += "/Library/Preferences/";
+    path += suiteName;
+    path += ".plist";
+    return UserDefaults(std::move(path));
 }
 
 std::filesystem::path UserDefaults::plistPath(const std::filesystem::path& root,
@@ -59,10 +104,15 @@ std::filesystem::path UserDefaults::plistPath(const std::filesystem::path& root,
 
 std::optional<Data> UserDefaults::data(const std::string& key) const {
     auto bytes = readWholeFile(path_);
-    if (!bytes || bytes->empty()) return std::nullopt;
+    if (!bytes) return std::nullopt;
+    return dataValueInPropertyList(*bytes, key);
+}
+
+std::optional<Data> dataValueInPropertyList(std::string_view bytes, const std::string& key) {
+    if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
     plist_t parsed = nullptr;
     // A failed parse leaves the root null; both the binary and the XML form are taken.
-    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
     PlistPtr root(parsed);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
     plist_t value = plist_dict_get_item(root.get(), key.c_str());
@@ -82,24 +132,17 @@ std::optional<Data> UserDefaults::data(const std::string& key) const {
 
 void setContainerRoot(std::filesystem::path root) {
     std::lock_guard lock(rootMutex());
+    rootText() = root.string();
     rootSlot() = std::move(root);
 }
 
 std::filesystem::path containerRoot() {
     std::lock_guard lock(rootMutex());
-    auto& root = rootSlot();
-    if (!root) {
-        if (const char* env = std::getenv("QUILLON_CONTAINER"); env && *env) {
-            root = env;
-        } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-            root = std::filesystem::path(xdg) / "quillon-widgets" / "containers";
-        } else {
-            const char* home = std::getenv("HOME");
-            root = std::filesystem::path(home && *home ? home : ".") / ".local" / "share" /
-                   "quillon-widgets" / "containers";
-        }
+    if (!rootSlot()) {
+        rootSlot() = defaultRoot();
+        rootText() = rootSlot()->string();
     }
-    return *root;
+    return *rootSlot();
 }
 
 }  // namespace foundation

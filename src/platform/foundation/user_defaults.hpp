@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace foundation {
@@ -20,16 +21,20 @@ public:
     // cannot be read. The store is read anew on every call.
     std::optional<Data> data(const std::string& key) const;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::string& path() const { return path_; }
 
     // Where a suite's property list lives under a container root.
     static std::filesystem::path plistPath(const std::filesystem::path& root,
                                            const std::string& suiteName);
 
 private:
-    explicit UserDefaults(std::filesystem::path path) : path_(std::move(path)) {}
-    std::filesystem::path path_;
+    explicit UserDefaults(std::string path) : path_(std::move(path)) {}
+    std::string path_;
 };
+
+// The data value under `key` in the bytes of a property list (binary or XML); none when the bytes
+// are not a dictionary property list or the value is not data.
+std::optional<Data> dataValueInPropertyList(std::string_view bytes, const std::string& key);
 
 // The host's root folder of app-group containers.
 void setContainerRoot(std::filesystem::path root);

@@ -45,7 +45,7 @@ TEST(JSONDecoderTest, Int64MembersFollowThePlatformReader) {
         {"1e-400", std::nullopt},                   // its double is 0
         {"0.000", 0},
         {"12.50e1", 125},
-        {"1e400", std::nullopt, Kind::dataCorrupted},  // not a finite number at all
+        {"1e400", std::nullopt, Kind::dataCorrupted},  // not a representable number at all
         {"\"12\"", std::nullopt},
         {"true", std::nullopt},
         {"[]", std::nullopt},

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it, and runs the widget host on the bundled example:
+# the phone app writes today's meals into a local app-group container, then the host asks the
+# nutrition widget for its timeline and prints it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+cmake --preset default
+cmake --build --preset default
+
+bin=./build/quillon-widgets
+container=./build/demo-container
+export QUILLON_CONTAINER="$container"
+
+# The record carries the start of its day; the example is dated today so the day rule keeps it.
+today=$(date -d 'today 00:00' +%s 2>/dev/null || date -d 'today 01:00' +%s)
+sed "s/\"dateEpoch\": *[0-9-]*/\"dateEpoch\": $today/" examples/day.json | "$bin" store write -
+echo "Timeline:"
+"$bin" timeline
+./scripts/show-day.sh "$bin"
