@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -16,6 +18,23 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+CommandResult runHost(const std::string& arguments, const std::string& input) {
+    TempDir dir;
+    const auto in = dir.path() / "in", out = dir.path() / "out", err = dir.path() / "err";
+    writeFile(in, input);
+    const std::string command = shellQuoted(QW_BINARY) + " " + arguments + " <" +
+                                shellQuoted(in.string()) + " >" + shellQuoted(out.string()) +
+                                " 2>" + shellQuoted(err.string());
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -1,0 +1,119 @@
+// The nutrition widget as the host's command line serves it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::runHost;
+using testing_support::shellQuoted;
+using testing_support::TempDir;
+
+class NutritionCommandTest : public ::testing::Test {
+protected:
+    std::string settings(const std::string& extra = "") const {
+        return "--container " + shellQuoted(dir.path().string()) +
+               " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 " + extra;
+    }
+    TempDir dir;
+};
+
+const std::string kToday =
+    R"({"caloriesConsumed":500,"caloriesGoal":2000,"proteinsConsumed":45,"proteinsGoal":120,)"
+    R"("fatsConsumed":30,"fatsGoal":70,"carbsConsumed":100,"carbsGoal":250,"dateEpoch":1797022800})";
+
+TEST_F(NutritionCommandTest, TheAppsWriteReachesTheTimelineAndAStringValueDoesNot) {
+    auto empty = runHost("timeline " + settings());
+    ASSERT_EQ(empty.exitCode, 0) << empty.err;
+    auto t = json::parse(empty.out);
+    EXPECT_EQ(t["entries"][0]["snapshot"]["caloriesGoal"], 2000);
+    EXPECT_EQ(t["entries"][0]["snapshot"]["dateEpoch"], 0);
+    EXPECT_EQ(t["entries"][0]["date"], "2026-12-12T12:00:00+03:00");
+    EXPECT_EQ(t["policy"]["after"], "2026-12-12T12:30:00+03:00");
+
+    ASSERT_EQ(runHost("store write - " + settings(), kToday).exitCode, 0);
+    auto written = json::parse(runHost("timeline " + settings()).out);
+    EXPECT_EQ(written["entries"][0]["snapshot"], json::parse(kToday));
+    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], "data");
+
+    ASSERT_EQ(runHost("store write-string - " + settings(), kToday).exitCode, 0);
+    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], "string");
+    EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"]["caloriesConsumed"], 0);
+
+    ASSERT_EQ(runHost("store remove " + settings()).exitCode, 0);
+    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], nullptr);
+}
+
+TEST_F(NutritionCommandTest, WritingKeepsTheSuitesOtherKeys) {
+    ASSERT_EQ(runHost("store write - --key other " + settings(), "x").exitCode, 0);
+    ASSERT_EQ(runHost("store write - " + settings(), kToday).exitCode, 0);
+    auto other = json::parse(runHost("store show --key other " + settings()).out);
+    EXPECT_EQ(other["utf8"], "x");
+}
+
+TEST_F(NutritionCommandTest, BadHostInputIsRefusedWithOneLine) {
+    struct Case {
+        std::string args;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"timeline --now yesterday", 2},
+        {"timeline --now 2026-12-12T12:00:00", 2},  // no offset
+        {"timeline --time-zone Mars/Base", 2},
+        {"timeline --os-version 17", 2},
+        {"timeline --bogus", 2},
+        {"frobnicate", 2},
+        {"render --format tree", 2},
+        {"render --family systemSmall --format jpeg", 2},
+        {"store write /no/such/file", 1},
+        {"store", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        auto r = runHost(c.args + " --container " + shellQuoted(dir.path().string()));
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    for (const char* command : {"timeline", "render", "store", "widgets"}) {
+        auto help = runHost(std::string(command) + " --help");
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_NE(help.out.find("usage:"), std::string::npos) << command;
+    }
+}
+
+TEST_F(NutritionCommandTest, BackgroundFollowsTheSystemVersion) {
+    struct Case {
+        std::string version;
+        std::string rootType;
+    };
+    const Case cases[] = {{"16.0.3", "background"}, {"16.7.2", "background"}, {"17.0.0", "AnyView"}, {"18.2", "AnyView"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto r = runHost("render --family systemSmall --format tree " + settings("--os-version " + c.version));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        auto root = json::parse(r.out);
+        EXPECT_EQ(root["type"], c.rootType);
+        const json& modifier = c.rootType == "AnyView" ? root["content"] : root;
+        EXPECT_EQ(modifier["type"], c.rootType == "AnyView" ? "containerBackground" : "background");
+        EXPECT_EQ(modifier["style"], (json{{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"opacity", 1}}));
+        if (c.rootType == "background") {
+            EXPECT_EQ(modifier["ignoresSafeAreaEdges"], (json{"top", "leading", "bottom", "trailing"}));
+        }
+        EXPECT_EQ(modifier["content"]["type"], "NutritionWidgetView");
+    }
+}
+
+TEST_F(NutritionCommandTest, WidgetsDescribeTheNutritionWidgetFirst) {
+    auto r = runHost("widgets " + settings());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto first = json::parse(r.out)["widgets"][0];
+    EXPECT_EQ(first, json::parse(R"({"kind":"NutritionWidget","displayName":"Калории",
+        "description":"Калории и макросы за сегодня",
+        "families":["systemSmall","systemMedium","accessoryCircular"]})"));
+}
+
+}  // namespace
