@@ -9,9 +9,11 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/host/activity_commands.hpp"
 #include "platform/host/cli.hpp"
 #include "platform/host/host_app.hpp"
 #include "platform/host/plist_store.hpp"
+#include "platform/host/screens.hpp"
 #include "platform/host/time_text.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/widgetkit/environment.hpp"
@@ -34,8 +36,10 @@ constexpr const char* kUsage =
     "  placeholder                  the nutrition widget's placeholder entry\n"
     "  snapshot                     the nutrition widget's snapshot entry\n"
     "  timeline                     the nutrition widget's timeline\n"
-    "  render --family F --format tree\n"
-    "                               the view tree of a fresh timeline entry in family F\n"
+    "  render --family F --format tree|png|svg [--out FILE]\n"
+    "                               a fresh timeline entry in family F, as a tree or drawn\n"
+    "  activity --state FILE|- --presentation P --format tree\n"
+    "                               the live activity's tree for a state or push payload\n"
     "  store write FILE|-           the phone app's side: store bytes as data\n"
     "  store write-string FILE|-    store the bytes as a string value (the wrong type)\n"
     "  store show                   the stored value and its type\n"
@@ -96,6 +100,30 @@ widgetkit::HostEntry freshTimelineEntry(const HostStaticWidget& w, const widgetk
     return got->entries.front();
 }
 
+// --device and --scale, checked against --format.
+DrawOptions drawOptions(Arguments& args, const std::string& format) {
+    DrawOptions options;
+    if (format == "svg") options.format = ImageFormat::svg;
+    else if (format != "png" && format != "tree")
+        throw UsageError("unknown --format " + format + " (tree, png or svg)");
+    if (auto name = args.option("--device")) {
+        options.device = deviceNamed(*name);
+        if (!options.device) throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
+    }
+    if (auto scale = args.option("--scale")) {
+        if (*scale != "1" && *scale != "2" && *scale != "3") throw UsageError("--scale must be 1, 2 or 3");
+        options.scale = std::stod(*scale);
+    }
+    return options;
+}
+
+// Renders must look the same on every machine: a text drawn in a fallback face is an error.
+void reportWrongFaces(const Picture& picture) {
+    if (!picture.wrongFaces.empty())
+        throw InputError("text drawn in a face other than the one chosen: " + picture.wrongFaces.front() +
+                         " (are the fonts from scripts/setup.sh installed?)");
+}
+
 bool wantsHelp(Arguments& args, std::ostream& out, const std::string& text) {
     if (!args.flag("--help") && !args.flag("-h")) return false;
     out << text << "\n" << HostSettings::help;
@@ -117,6 +145,8 @@ int commandWidgets(Request& r) {
             j["families"] = ordered_json::array();
             for (const auto& f : s->families) j["families"].push_back(f.name());
             list.push_back(j);
+        } else if (const auto* a = std::get_if<std::shared_ptr<const widgetkit::HostActivityWidget>>(&w)) {
+            list.push_back(ordered_json{{"kind", nullptr}, {"activity", (*a)->attributesType}});
         }
     }
     r.out << ordered_json{{"widgets", list}}.dump() << "\n";
@@ -170,25 +200,44 @@ int commandProvider(Request& r, const std::string& which) {
 
 int commandRender(Request& r) {
     if (wantsHelp(r.args, r.out,
-                  "usage: quillon-widgets render --family F --format tree [--kind KIND] [host settings]\n\n"
-                  "Takes the entry of a fresh timeline, as the host does, and prints the view tree that\n"
-                  "the widget's content builder returns for it in family F (systemSmall, systemMedium,\n"
-                  "accessoryCircular, or any other family name, which the widget does not declare)."))
+                  "usage: quillon-widgets render --family F --format tree|png|svg [--out FILE]\n"
+                  "                              [--kind KIND] [--device D] [--scale 1|2|3] [host settings]\n\n"
+                  "Takes the entry of a fresh timeline, as the host does, and shows what the widget's\n"
+                  "content builder returns for it in family F (systemSmall, systemMedium,\n"
+                  "accessoryCircular, or any other family name, which the widget does not declare):\n"
+                  "  --format tree   the view tree as JSON on stdout\n"
+                  "  --format png    the widget drawn as the phone shows it (default scale 3)\n"
+                  "  --format svg    the same as vector graphics\n"
+                  "  --out FILE      where the picture goes (required for png and svg)\n"
+                  "  --device D      the phone class: " + deviceNames() + " (default " +
+                      defaultDevice().name + ")"))
         return 0;
     HostSettings::apply(r.args);
     auto kind = r.args.option("--kind");
     auto family = r.args.option("--family");
     auto format = r.args.option("--format").value_or("tree");
+    auto draw = drawOptions(r.args, format);
+    auto outPath = r.args.option("--out");
     r.args.finish();
     if (!family) throw UsageError("render needs --family");
     if (family->empty()) throw UsageError("--family needs a name");
-    if (format != "tree") throw UsageError("unknown --format " + format + " (tree)");
+    if (format != "tree" && !outPath) throw UsageError("--format " + format + " needs --out FILE");
     const auto all = r.widgets();
     const auto& w = staticWidget(all, kind);
     const auto f = widgetkit::WidgetFamily::named(*family);
     const auto entry = freshTimelineEntry(w, contextFor(f));
     widgetkit::EnvironmentScope scope({f});
-    r.out << toolkit::toJson(w.content(entry)) << "\n";
+    const toolkit::View view = w.content(entry);
+    if (format == "tree") {
+        r.out << toolkit::toJson(view) << "\n";
+        return 0;
+    }
+    const Picture picture = drawWidget(view, f, draw);
+    reportWrongFaces(picture);
+    writeOutput(*outPath, picture.bytes);
+    r.out << ordered_json{{"wrote", *outPath}, {"family", *family}, {"format", format},
+                          {"width", picture.points.width}, {"height", picture.points.height}}.dump()
+          << "\n";
     return 0;
 }
 
@@ -258,6 +307,7 @@ int runHost(const std::vector<std::string>& argv, const BundleWidgets& widgets, 
             return commandProvider(r, command);
         if (command == "render") return commandRender(r);
         if (command == "store") return commandStore(r);
+        if (command == "activity") return commandActivity(r.args, r.widgets, r.out);
         throw UsageError("unknown command " + command + " (try --help)");
     } catch (const UsageError& e) {
         err << "quillon-widgets: " << e.what() << "\n";

@@ -1,0 +1,57 @@
+// What the host draws: the phone classes it simulates, and widgets and live activities drawn as
+// that phone shows them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/activity_commands.hpp"
+#include "platform/toolkit/canvas.hpp"
+#include "platform/toolkit/view.hpp"
+#include "platform/widgetkit/widget_family.hpp"
+
+namespace host {
+
+struct Device {
+    std::string name;  // "393x852"
+    toolkit::Size small, medium, large, circular;
+    double activityWidth;        // lock-screen banner and expanded island
+    double compactSlotWidth;     // each side of the compact island
+    double compactIslandWidth;   // the whole compact island
+};
+
+const Device& defaultDevice();
+// "393x852" (default) or "430x932"; none for anything else.
+const Device* deviceNamed(const std::string& name);
+std::string deviceNames();
+
+enum class ImageFormat { png, svg };
+
+struct DrawOptions {
+    const Device* device = &defaultDevice();
+    double scale = 3;  // pixels per point, PNG only
+    ImageFormat format = ImageFormat::png;
+};
+
+// A drawn picture: PNG or SVG bytes, and the text runs whose face was not the one chosen.
+struct Picture {
+    std::string bytes;
+    std::vector<std::string> wrongFaces;
+    toolkit::Size points;
+};
+
+// The widget's view in `family` as the home or lock screen shows it: the family's size, the
+// host's content margins (16 pt on system 17 and later for home-screen sizes), the container
+// background and the widget's rounded shape.
+Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
+                   const DrawOptions& options);
+
+// One live-activity presentation: the lock-screen banner over a backdrop with its tint, or the
+// island's black shape with the presentation's content in its place.
+Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
+
+// Writes bytes to a file, creating its folder; throws InputError with one line on failure.
+void writeOutput(const std::string& path, const std::string& bytes);
+
+}  // namespace host

@@ -1,0 +1,37 @@
+// Raster images (bitmaps) as the toolkit draws them, and their PNG encoding through libpng.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+struct Rgba {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint8_t alpha = 0;
+    constexpr bool operator==(const Rgba&) const = default;
+};
+
+// Pixels in sRGB, row after row from the top.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    // Premultiplied by alpha, 0xAARRGGBB, the way the drawing produced them.
+    std::vector<std::uint32_t> pixels;
+
+    // The pixel at (x, y) with its colour no longer premultiplied.
+    Rgba pixel(int x, int y) const;
+    bool operator==(const Bitmap&) const = default;
+};
+
+// PNG with alpha, 8 bits per channel, written for speed: low zlib level, one cheap filter.
+std::string encodePNG(const Bitmap& image);
+
+// Any PNG libpng reads, converted to the toolkit's form. Throws std::runtime_error on bad data.
+Bitmap decodePNG(std::string_view bytes);
+
+}  // namespace toolkit

@@ -1,0 +1,524 @@
+#include "platform/toolkit/canvas.hpp"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <stdexcept>
+
+#include "platform/toolkit/symbols.hpp"
+#include "platform/toolkit/text_engine.hpp"
+
+namespace toolkit {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// The circular gauge: an open ring from 7:30 over the top to 4:30, measured clockwise from
+// 3 o'clock as the screen shows it.
+constexpr double kGaugeStart = 0.75 * kPi;
+constexpr double kGaugeSpan = 1.5 * kPi;
+constexpr double kGaugeTrackOpacity = 0.4;
+constexpr double kGaugeMarkerScale = 1.2;  // marker diameter, in line widths
+constexpr double kGaugeKnockOut = 1.5;     // track erased around the marker, in points
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void setColor(cairo_t* cr, Color color) {
+    auto channel = [](double value) {
+        return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    };
+    cairo_set_source_rgba(cr, channel(color.red()), channel(color.green()), channel(color.blue()),
+                          channel(color.opacity()));
+}
+
+void roundedRectPath(cairo_t* cr, Rect rect, double radius) {
+    radius = std::clamp(radius, 0.0, std::min(rect.width, rect.height) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, rect.maxX() - radius, rect.y + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, rect.maxX() - radius, rect.maxY() - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, rect.x + radius, rect.maxY() - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, rect.x + radius, rect.y + radius, radius, kPi, 1.5 * kPi);
+    cairo_close_path(cr);
+}
+
+// Outlines start where the platform's do: rectangles at the top-left corner, circles at their
+// rightmost point, and run clockwise on screen.
+void outlinePath(cairo_t* cr, const Shape& shape, Rect rect) {
+    switch (shape.kind()) {
+        case ShapeKind::rectangle:
+            cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+            return;
+        case ShapeKind::roundedRectangle:
+            roundedRectPath(cr, rect, shape.cornerRadius());
+            return;
+        case ShapeKind::capsule:
+            roundedRectPath(cr, rect, std::min(rect.width, rect.height) / 2);
+            return;
+        case ShapeKind::circle: {
+            Point center = rect.center();
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, center.x, center.y, std::min(rect.width, rect.height) / 2, 0, 2 * kPi);
+            cairo_close_path(cr);
+            return;
+        }
+    }
+}
+
+double distance(double x0, double y0, double x1, double y1) {
+    return std::hypot(x1 - x0, y1 - y0);
+}
+
+// Replaces the current path by the part between two fractions of its length.
+void trimCurrentPath(cairo_t* cr, Trim trim) {
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    struct Segment {
+        double x0, y0, x1, y1, length;
+    };
+    std::vector<Segment> segments;
+    double startX = 0, startY = 0, x = 0, y = 0, total = 0;
+    for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+        const cairo_path_data_t& header = flat->data[i];
+        switch (header.header.type) {
+            case CAIRO_PATH_MOVE_TO:
+                startX = x = flat->data[i + 1].point.x;
+                startY = y = flat->data[i + 1].point.y;
+                break;
+            case CAIRO_PATH_LINE_TO: {
+                double nx = flat->data[i + 1].point.x;
+                double ny = flat->data[i + 1].point.y;
+                segments.push_back({x, y, nx, ny, distance(x, y, nx, ny)});
+                total += segments.back().length;
+                x = nx;
+                y = ny;
+                break;
+            }
+            case CAIRO_PATH_CLOSE_PATH:
+                segments.push_back({x, y, startX, startY, distance(x, y, startX, startY)});
+                total += segments.back().length;
+                x = startX;
+                y = startY;
+                break;
+            case CAIRO_PATH_CURVE_TO:  // not in a flattened path
+                break;
+        }
+    }
+    cairo_path_destroy(flat);
+    const double from = trim.from * total;
+    const double to = trim.to * total;
+    double travelled = 0;
+    bool started = false;
+    for (const Segment& segment : segments) {
+        double segmentEnd = travelled + segment.length;
+        if (segmentEnd >= from && travelled <= to && segment.length > 0) {
+            auto pointAt = [&](double along) {
+                double t = std::clamp((along - travelled) / segment.length, 0.0, 1.0);
+                return Point{segment.x0 + (segment.x1 - segment.x0) * t,
+                             segment.y0 + (segment.y1 - segment.y0) * t};
+            };
+            if (!started) {
+                Point start = pointAt(std::max(from, travelled));
+                cairo_move_to(cr, start.x, start.y);
+                started = true;
+            }
+            Point end = pointAt(std::min(to, segmentEnd));
+            cairo_line_to(cr, end.x, end.y);
+        }
+        travelled = segmentEnd;
+    }
+}
+
+cairo_line_cap_t cairoCap(LineCap cap) {
+    switch (cap) {
+        case LineCap::butt:
+            return CAIRO_LINE_CAP_BUTT;
+        case LineCap::round:
+            return CAIRO_LINE_CAP_ROUND;
+        case LineCap::square:
+            return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t cairoJoin(LineJoin join) {
+    switch (join) {
+        case LineJoin::miter:
+            return CAIRO_LINE_JOIN_MITER;
+        case LineJoin::round:
+            return CAIRO_LINE_JOIN_ROUND;
+        case LineJoin::bevel:
+            return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+// Cairo numbers its surfaces process-wide; numbering them per document keeps SVG output the
+// same however many were drawn before.
+std::string renumberSurfaces(const std::string& svg) {
+    static const std::regex surfaceId("surface([0-9]+)");
+    std::map<std::string, int> numbers;
+    std::string out;
+    auto last = svg.cbegin();
+    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), surfaceId);
+         match != std::sregex_iterator(); ++match) {
+        out.append(last, (*match)[0].first);
+        auto [entry, added] =
+            numbers.emplace((*match)[1].str(), static_cast<int>(numbers.size()) + 1);
+        out += "surface" + std::to_string(entry->second);
+        last = (*match)[0].second;
+    }
+    out.append(last, svg.cend());
+    return out;
+}
+
+}  // namespace
+
+struct Canvas::State {
+    Size points;
+    double scale = 1;
+    bool vector = false;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::string svg;  // written by the SVG surface as it goes
+    std::vector<FaceUse> faces;
+
+    ~State() {
+        if (cr != nullptr) cairo_destroy(cr);
+        if (surface != nullptr) cairo_surface_destroy(surface);
+    }
+
+    // Frame edges land on device pixels so that fills have crisp edges at every scale.
+    double snap(double value) const {
+        if (vector || !std::isfinite(value)) return value;
+        return std::round(value * scale) / scale;
+    }
+    Rect snapped(Rect rect) const {
+        double x = snap(rect.x);
+        double y = snap(rect.y);
+        return {x, y, snap(rect.maxX()) - x, snap(rect.maxY()) - y};
+    }
+
+    void drawShape(const LayoutElement& element);
+    void drawText(const LayoutElement& element);
+    void drawSymbol(const LayoutElement& element);
+    void drawGauge(const LayoutElement& element);
+};
+
+void Canvas::State::drawShape(const LayoutElement& element) {
+    const PlacedShape& placed = *element.shape;
+    const Rect rect = snapped(element.frame);
+    if (!(rect.width > 0) || !(rect.height > 0)) return;
+    // An empty trim draws nothing at all, not even the dot a round cap would make.
+    if (!(placed.trim.to > placed.trim.from)) return;
+    const bool whole = placed.trim.from <= 0 && placed.trim.to >= 1;
+
+    cairo_new_path(cr);
+    if (whole) {
+        outlinePath(cr, placed.shape, rect);
+    } else if (placed.shape.kind() == ShapeKind::circle) {
+        Point center = rect.center();
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, center.x, center.y, std::min(rect.width, rect.height) / 2,
+                  2 * kPi * placed.trim.from, 2 * kPi * placed.trim.to);
+    } else {
+        outlinePath(cr, placed.shape, rect);
+        trimCurrentPath(cr, placed.trim);
+    }
+
+    setColor(cr, element.color);
+    if (const auto* stroke = std::get_if<StrokeStyle>(&placed.paint)) {
+        if (!(stroke->lineWidth > 0) || !std::isfinite(stroke->lineWidth)) {
+            cairo_new_path(cr);
+            return;
+        }
+        cairo_set_line_width(cr, stroke->lineWidth);
+        cairo_set_line_cap(cr, cairoCap(stroke->lineCap));
+        cairo_set_line_join(cr, cairoJoin(stroke->lineJoin));
+        cairo_set_miter_limit(cr, stroke->miterLimit);
+        cairo_set_dash(cr, stroke->dash.data(), static_cast<int>(stroke->dash.size()),
+                       stroke->dashPhase);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        return;
+    }
+    const auto& fill = std::get<FillStyle>(placed.paint);
+    if (whole || placed.shape.kind() != ShapeKind::circle) cairo_close_path(cr);
+    cairo_set_fill_rule(cr, fill.eoFill ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_antialias(cr, fill.antialiased ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void Canvas::State::drawText(const LayoutElement& element) {
+    const PlacedText& text = *element.text;
+    setColor(cr, element.color);
+    const double lineHeight = kLineHeight * text.font.size;
+    double baseline = element.frame.y + kAscent * text.font.size;
+    for (const std::string& line : text.lines) {
+        detail::showTextLine(cr, line, text.font, {element.frame.x, baseline}, &faces);
+        baseline += lineHeight;
+    }
+}
+
+void Canvas::State::drawSymbol(const LayoutElement& element) {
+    const Rect rect = element.frame;
+    setColor(cr, element.color);
+    std::optional<Symbol> symbol = findSymbol(element.symbol);
+    if (!symbol) {
+        // A box with a cross: plainly a placeholder, never mistaken for a real symbol.
+        double lineWidth = std::max(rect.width / 12, 0.5);
+        cairo_set_line_width(cr, lineWidth);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        Rect box{rect.x + lineWidth / 2, rect.y + lineWidth / 2, rect.width - lineWidth,
+                 rect.height - lineWidth};
+        cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+        cairo_move_to(cr, box.x, box.y);
+        cairo_line_to(cr, box.maxX(), box.maxY());
+        cairo_move_to(cr, box.maxX(), box.y);
+        cairo_line_to(cr, box.x, box.maxY());
+        cairo_stroke(cr);
+        return;
+    }
+    auto x = [&](double unit) { return rect.x + unit * rect.width; };
+    auto y = [&](double unit) { return rect.y + unit * rect.height; };
+    cairo_new_path(cr);
+    for (const PathCommand& command : symbol->outline) {
+        switch (command.verb) {
+            case PathCommand::Verb::moveTo:
+                cairo_move_to(cr, x(command.x1), y(command.y1));
+                break;
+            case PathCommand::Verb::lineTo:
+                cairo_line_to(cr, x(command.x1), y(command.y1));
+                break;
+            case PathCommand::Verb::curveTo:
+                cairo_curve_to(cr, x(command.x1), y(command.y1), x(command.x2), y(command.y2),
+                               x(command.x3), y(command.y3));
+                break;
+            case PathCommand::Verb::close:
+                cairo_close_path(cr);
+                break;
+        }
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+}
+
+void Canvas::State::drawGauge(const LayoutElement& element) {
+    const PlacedGauge& gauge = *element.gauge;
+    if (!(gauge.radius > 0) || !(gauge.lineWidth > 0)) return;
+    const Point center{element.frame.x + gauge.center.x, element.frame.y + gauge.center.y};
+    const double angle = kGaugeStart + kGaugeSpan * gauge.fraction;
+    const Point marker{center.x + gauge.radius * std::cos(angle),
+                       center.y + gauge.radius * std::sin(angle)};
+    const double markerRadius = kGaugeMarkerScale * gauge.lineWidth / 2;
+
+    // The track is drawn on its own layer so the ring around the marker can be erased from it
+    // without erasing what lies below the gauge.
+    cairo_push_group(cr);
+    setColor(cr, element.color.opacity(kGaugeTrackOpacity));
+    cairo_set_line_width(cr, gauge.lineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, center.x, center.y, gauge.radius, kGaugeStart, kGaugeStart + kGaugeSpan);
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, marker.x, marker.y, markerRadius + kGaugeKnockOut, 0, 2 * kPi);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+
+    setColor(cr, element.color);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, marker.x, marker.y, markerRadius, 0, 2 * kPi);
+    cairo_fill(cr);
+}
+
+Canvas::Canvas(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Canvas::Canvas(Canvas&&) noexcept = default;
+Canvas& Canvas::operator=(Canvas&&) noexcept = default;
+Canvas::~Canvas() = default;
+
+Canvas Canvas::raster(Size points, double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("Canvas: bad scale");
+    auto state = std::make_unique<State>();
+    state->points = points;
+    state->scale = scale;
+    auto pixels = [&](double length) {
+        return std::isfinite(length)
+                   ? std::max(1, static_cast<int>(std::ceil(length * scale - 1e-9)))
+                   : 1;
+    };
+    state->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(points.width),
+                                                pixels(points.height));
+    state->cr = cairo_create(state->surface);
+    if (cairo_status(state->cr) != CAIRO_STATUS_SUCCESS) {
+        throw std::runtime_error("Canvas: cannot make a surface that large");
+    }
+    cairo_scale(state->cr, scale, scale);
+    return Canvas(std::move(state));
+}
+
+Canvas Canvas::svg(Size points) {
+    auto state = std::make_unique<State>();
+    state->points = points;
+    state->vector = true;
+    state->surface = cairo_svg_surface_create_for_stream(appendToString, &state->svg, points.width,
+                                                         points.height);
+    cairo_svg_surface_restrict_to_version(state->surface, CAIRO_SVG_VERSION_1_1);
+    cairo_svg_surface_set_document_unit(state->surface, CAIRO_SVG_UNIT_PX);
+    state->cr = cairo_create(state->surface);
+    return Canvas(std::move(state));
+}
+
+Size Canvas::size() const {
+    return state_->points;
+}
+
+double Canvas::scale() const {
+    return state_->scale;
+}
+
+void Canvas::fillRect(Rect rect, Color color) {
+    fillRoundedRect(rect, 0, color);
+}
+
+void Canvas::fillRoundedRect(Rect rect, double cornerRadius, Color color) {
+    cairo_t* cr = state_->cr;
+    cairo_new_path(cr);
+    roundedRectPath(cr, rect, cornerRadius);
+    setColor(cr, color);
+    cairo_fill(cr);
+}
+
+void Canvas::fillEllipse(Rect rect, Color color) {
+    if (!(rect.width > 0) || !(rect.height > 0)) return;
+    cairo_t* cr = state_->cr;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_translate(cr, rect.center().x, rect.center().y);
+    cairo_scale(cr, rect.width / 2, rect.height / 2);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+    setColor(cr, color);
+    cairo_fill(cr);
+}
+
+void Canvas::clipRoundedRect(Rect rect, double cornerRadius) {
+    cairo_t* cr = state_->cr;
+    cairo_new_path(cr);
+    roundedRectPath(cr, rect, cornerRadius);
+    cairo_clip(cr);
+}
+
+void Canvas::save() {
+    cairo_save(state_->cr);
+}
+
+void Canvas::restore() {
+    cairo_restore(state_->cr);
+}
+
+void Canvas::draw(const LayoutResult& layout) {
+    cairo_t* cr = state_->cr;
+    std::vector<std::size_t> rotations;  // ends of the rotated subtrees still open
+    for (std::size_t i = 0; i < layout.elements.size(); ++i) {
+        while (!rotations.empty() && i >= rotations.back()) {
+            cairo_restore(cr);
+            rotations.pop_back();
+        }
+        const LayoutElement& element = layout.elements[i];
+        switch (element.kind) {
+            case ElementKind::rotation: {
+                cairo_save(cr);
+                Point anchor{element.frame.x + element.anchor.x * element.frame.width,
+                             element.frame.y + element.anchor.y * element.frame.height};
+                cairo_translate(cr, anchor.x, anchor.y);
+                // Positive angles turn clockwise on screen, as Cairo's do with y down.
+                cairo_rotate(
+                    cr, std::isfinite(element.angle.radians()) ? element.angle.radians() : 0.0);
+                cairo_translate(cr, -anchor.x, -anchor.y);
+                rotations.push_back(element.end);
+                break;
+            }
+            case ElementKind::background: {
+                Rect rect = state_->snapped(element.frame);
+                cairo_new_path(cr);
+                cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+                setColor(cr, element.color);
+                cairo_fill(cr);
+                break;
+            }
+            case ElementKind::shape:
+                state_->drawShape(element);
+                break;
+            case ElementKind::text:
+                state_->drawText(element);
+                break;
+            case ElementKind::symbol:
+                state_->drawSymbol(element);
+                break;
+            case ElementKind::gauge:
+                state_->drawGauge(element);
+                break;
+            default:
+                break;
+        }
+    }
+    for (std::size_t open = rotations.size(); open > 0; --open) cairo_restore(cr);
+}
+
+const std::vector<FaceUse>& Canvas::faces() const {
+    return state_->faces;
+}
+
+Bitmap Canvas::image() const {
+    if (state_->vector) throw std::logic_error("Canvas::image: an SVG canvas has no pixels");
+    cairo_surface_t* surface = state_->surface;
+    cairo_surface_flush(surface);
+    Bitmap image;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto width = static_cast<std::size_t>(image.width);
+    image.pixels.resize(width * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * width,
+                    data + static_cast<std::ptrdiff_t>(y) * stride, width * 4);
+    }
+    return image;
+}
+
+std::string Canvas::finishSVG() {
+    if (!state_->vector) throw std::logic_error("Canvas::finishSVG: not an SVG canvas");
+    if (state_->cr != nullptr) {
+        cairo_destroy(state_->cr);
+        state_->cr = nullptr;
+    }
+    if (state_->surface != nullptr) {
+        cairo_surface_finish(state_->surface);
+        cairo_surface_destroy(state_->surface);
+        state_->surface = nullptr;
+    }
+    return renumberSurfaces(state_->svg);
+}
+
+}  // namespace toolkit

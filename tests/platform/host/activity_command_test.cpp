@@ -1,0 +1,204 @@
+// The extension as the host runs it: the bundle at each system version and the activity command.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+using nlohmann::ordered_json;
+using testing_support::readFile;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string example(const std::string& name) {
+    return std::string(QW_SOURCE_DIR) + "/examples/activity/" + name;
+}
+
+std::string golden(const std::string& presentation) {
+    return readFile(std::string(QW_SOURCE_DIR) + "/tests/system/activity/trees/" + presentation +
+                    ".json");
+}
+
+class ActivityCommandTest : public ::testing::Test {
+  protected:
+    // Runs the extension with `args` (already quoted where needed) and `input` on standard input.
+    Outcome run(const std::string& args, const std::string& input = "") {
+        writeFile(dir.path() / "stdin", input);
+        const std::string command = quoted(QW_BINARY) + " " + args + " <" +
+                                    quoted((dir.path() / "stdin").string()) + " >" +
+                                    quoted((dir.path() / "stdout").string()) + " 2>" +
+                                    quoted((dir.path() / "stderr").string());
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.path() / "stdout"),
+                readFile(dir.path() / "stderr")};
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        writeFile(dir.path() / name, bytes);
+        return quoted((dir.path() / name).string());
+    }
+
+    TempDir dir;
+};
+
+TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
+    const ordered_json nutritionOnly = {"NutritionWidget"};
+    const ordered_json both = {"NutritionWidget", "CalorieActivityAttributes"};
+    const std::pair<std::string, ordered_json> cases[] = {
+        {"16.0", nutritionOnly},
+        {"16.0.0", nutritionOnly},
+        {"16.0.3", nutritionOnly},
+        {"16.0.999", nutritionOnly},
+        {"16.1.0", both},
+        {"16.1", both},
+        {"16.4.1", both},
+        {"17.0", both},
+        {"17.5.2", both},
+        {"18.2.0", both},
+        {"26.0", both},
+    };
+    for (const auto& [version, expected] : cases) {
+        SCOPED_TRACE(version);
+        const auto r = run("widgets --os-version " + version);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto widgets = ordered_json::parse(r.out).at("widgets");
+        ordered_json names = ordered_json::array();
+        for (const auto& w : widgets)
+            names.push_back(w.at("kind").is_null() ? w.at("activity") : w.at("kind"));
+        EXPECT_EQ(names, expected);
+        if (widgets.size() == 2) {
+            EXPECT_EQ(widgets[1],
+                      (ordered_json{{"kind", nullptr}, {"activity", "CalorieActivityAttributes"}}));
+        }
+    }
+    // The newest simulated system is the default.
+    EXPECT_EQ(run("widgets").out, run("widgets --os-version 18.2.0").out);
+}
+
+TEST_F(ActivityCommandTest, WithoutTheLiveActivityTheCommandSaysSoAndFails) {
+    const auto r = run("activity --os-version 16.0.3 --state " + quoted(example("state.json")) +
+                       " --presentation lockScreen --format tree");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "quillon-widgets: the bundle offers no live activity on system version 16.0.3\n");
+    EXPECT_EQ(run("activity --os-version 16.1.0 --state " + quoted(example("state.json")) +
+                  " --presentation minimal --format tree")
+                  .status,
+              0);
+}
+
+TEST_F(ActivityCommandTest, EveryPresentationPrintsItsTreeForStatesAndPayloads) {
+    const char* presentations[] = {"lockScreen", "expanded", "compactLeading", "compactTrailing",
+                                   "minimal"};
+    for (const char* p : presentations) {
+        SCOPED_TRACE(p);
+        const auto expected = ordered_json::parse(golden(p));
+        for (const char* source : {"state.json", "update-payload.json"}) {
+            SCOPED_TRACE(source);
+            const auto r = run("activity --state " + quoted(example(source)) + " --presentation " +
+                               p + " --format tree");
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(ordered_json::parse(r.out), expected);
+        }
+        const auto piped = run(std::string("activity --state - --presentation ") + p,
+                               readFile(example("state.json")));
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(ordered_json::parse(piped.out), expected);
+    }
+    for (const char* source : {"start-payload.json", "end-payload.json"}) {
+        SCOPED_TRACE(source);
+        const auto r =
+            run("activity --state " + quoted(example(source)) + " --presentation expanded");
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    const auto withAttributes =
+        run("activity --state " + quoted(example("state.json")) + " --attributes " +
+            quoted(example("attributes.json")) + " --presentation lockScreen");
+    ASSERT_EQ(withAttributes.status, 0) << withAttributes.err;
+    EXPECT_EQ(ordered_json::parse(withAttributes.out), ordered_json::parse(golden("lockScreen")));
+}
+
+TEST_F(ActivityCommandTest, ABadStateOrAttributesFailsWithTheDecodersLineAndNoTree) {
+    struct Case {
+        std::string state;
+        std::string attributes;  // none when empty
+        std::string message;
+    };
+    const std::string start =
+        R"({"aps":{"timestamp":1,"event":"start","attributes-type":"CalorieActivityAttributes",)"
+        R"("attributes":{"day":"d"},"content-state":{"eaten":1,"target":2,"protein":3,"fat":4,"carbs":5}}})";
+    const Case cases[] = {
+        {R"({"eaten":1200,"target":2000,"protein":80,"fat":45})", "", R"(keyNotFound: "carbs")"},
+        {R"({"eaten":1,"target":2,"protein":3,"fat":null,"carbs":5})", "",
+         R"(valueNotFound: "fat")"},
+        {R"({"eaten":"1200","target":2,"protein":3,"fat":4,"carbs":5})", "",
+         R"(typeMismatch: "eaten")"},
+        {R"({"Eaten":1,"target":2,"protein":3,"fat":4,"carbs":5})", "", R"(keyNotFound: "eaten")"},
+        {R"({"aps":{"timestamp":1,"event":"update","content-state":{"eaten":1,"target":2,"protein":3,"fat":4}}})",
+         "", R"(keyNotFound: "carbs")"},
+        {R"({"aps":{"timestamp":1,"event":"update"}})", "", R"(keyNotFound: "content-state")"},
+        {R"({"eaten":1,"target":2,"protein":3,"fat":4,"carbs":5})", R"({"day":7})",
+         R"(typeMismatch: "day")"},
+        {start, R"({"day":"d"})",
+         "the start payload carries its own attributes; leave out --attributes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state + " " + c.attributes);
+        std::string args =
+            "activity --state " + file("state.json", c.state) + " --presentation lockScreen";
+        if (!c.attributes.empty()) args += " --attributes " + file("attributes.json", c.attributes);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "quillon-widgets: " + c.message + "\n");
+    }
+    const auto missing = run("activity --state " + quoted((dir.path() / "none.json").string()) +
+                             " --presentation minimal");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+TEST_F(ActivityCommandTest, BadUsageExitsWithTwo) {
+    const std::string state = quoted(example("state.json"));
+    const std::string cases[] = {
+        "activity --presentation lockScreen",
+        "activity --state " + state,
+        "activity --state " + state + " --presentation island",
+        "activity --state " + state + " --presentation lockscreen",
+        "activity --state " + state + " --presentation minimal --format png",
+        "activity --state " + state + " --presentation minimal --family systemSmall",
+        "activity --state - --attributes - --presentation minimal",
+        "activity --state " + state + " --presentation minimal --os-version sixteen",
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args);
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("quillon-widgets: ", 0), 0u) << r.err;
+    }
+    const auto help = run("activity --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--presentation"), std::string::npos);
+}
+
+}  // namespace

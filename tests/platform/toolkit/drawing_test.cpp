@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/bitmap.hpp"
+#include "platform/toolkit/canvas.hpp"
+#include "platform/toolkit/render.hpp"
+#include "platform/toolkit/symbols.hpp"
+#include "platform/toolkit/view.hpp"
+
+namespace toolkit {
+namespace {
+
+const Color kRed = Color::sRGB(1, 0, 0);
+const Color kBlue = Color::sRGB(0, 0, 1);
+
+RenderResult draw(const View& view, Size canvas, double scale = 2) {
+    return render(view, RenderRequest{.canvas = canvas, .scale = scale});
+}
+
+// The pixel under a point, in points.
+Rgba at(const RenderResult& result, double x, double y, double scale = 2) {
+    return result.image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+}
+
+// The pixel on a circle about (50, 50) at a screen angle, clockwise from 3 o'clock.
+Rgba onRing(const RenderResult& result, double radius, double degrees) {
+    double radians = degrees * std::numbers::pi / 180;
+    return at(result, 50 + radius * std::cos(radians), 50 + radius * std::sin(radians));
+}
+
+TEST(ShapeDrawingTest, TrimmedArcRunsClockwiseFromItsStart) {
+    struct Case {
+        std::string name;
+        double rotation;
+        double to;
+        std::vector<double> inked;  // screen angles
+        std::vector<double> clear;
+    };
+    const Case cases[] = {
+        {"a quarter from 3 o'clock", 0, 0.25, {45}, {-45, 135, -135}},
+        {"a quarter from 12 o'clock", -90, 0.25, {-45, -80, -10}, {45, 135, -135}},
+        {"half from 12 o'clock", -90, 0.5, {-45, 45}, {135, -135}},
+        {"three quarters from 12 o'clock", -90, 0.75, {-45, 45, 135}, {-135}},
+        {"nothing, not even a cap's dot", -90, 0, {}, {-90, -45, 45, 135, -135}},
+        {"the whole ring", -90, 1, {-90, -45, 45, 135, -135}, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        View ring = Circle()
+                        .trim(0, test.to)
+                        .stroke(kRed, StrokeStyle{.lineWidth = 10, .lineCap = LineCap::round})
+                        .rotationEffect(Angle::degrees(test.rotation))
+                        .frame(80, 80);
+        RenderResult result = draw(ring, {100, 100});
+        for (double angle : test.inked) {
+            SCOPED_TRACE("inked at " + std::to_string(angle));
+            EXPECT_EQ(onRing(result, 40, angle), (Rgba{255, 0, 0, 255}));
+        }
+        for (double angle : test.clear) {
+            SCOPED_TRACE("clear at " + std::to_string(angle));
+            EXPECT_EQ(onRing(result, 40, angle).alpha, 0);
+        }
+    }
+}
+
+TEST(ShapeDrawingTest, StrokeIsCentredOnTheOutline) {
+    RenderResult result = draw(Circle().stroke(kRed, 10).frame(80, 80), {100, 100});
+    EXPECT_EQ(onRing(result, 44, 30).alpha, 255);  // outside the circle's frame edge
+    EXPECT_EQ(onRing(result, 36, 30).alpha, 255);
+    EXPECT_EQ(onRing(result, 46, 30).alpha, 0);
+    EXPECT_EQ(onRing(result, 34, 30).alpha, 0);
+    EXPECT_EQ(at(result, 50, 50).alpha, 0);
+}
+
+TEST(ShapeDrawingTest, BarsFillFromTheLeadingEdge) {
+    auto bar = [](double fraction) {
+        return GeometryReader([fraction](Size size) -> View {
+                   return ZStack(Alignment::leading,
+                                 {Capsule().fill(kBlue.opacity(0.5)),
+                                  Capsule().fill(kRed).frame(size.width * fraction, std::nullopt)});
+               })
+            .frame(200, 6);
+    };
+    struct Case {
+        double fraction;
+        double redUpTo;  // points from the leading edge
+    };
+    const Case cases[] = {{0.25, 50}, {0.9, 180}, {-0.3, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.fraction);
+        RenderResult result = draw(bar(test.fraction), {200, 6});
+        for (double x : {4.0, 20.0, 45.0, 60.0, 120.0, 175.0, 190.0}) {
+            SCOPED_TRACE(x);
+            Rgba pixel = at(result, x, 3);
+            if (x < test.redUpTo - 3) {
+                EXPECT_EQ(pixel, (Rgba{255, 0, 0, 255}));
+            } else if (x > test.redUpTo + 3) {
+                EXPECT_EQ(pixel, (Rgba{0, 0, 255, 128}));
+            }
+        }
+    }
+}
+
+TEST(StyleDrawingTest, SecondaryIsThePrimaryAtSixtyPercent) {
+    struct Case {
+        std::string name;
+        Color primary;
+        View view;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"on the dark default",
+         Color::white(),
+         Rectangle().fill(ShapeStyle::secondary()),
+         {255, 255, 255, 153}},
+        {"with a host primary",
+         Color::black(),
+         Rectangle().fill(ShapeStyle::secondary()),
+         {0, 0, 0, 153}},
+        {"of a foreground colour",
+         Color::white(),
+         View(Rectangle()).foregroundStyle(ShapeStyle::secondary()).foregroundColor(kRed),
+         {255, 0, 0, 153}},
+        {"a background behind",
+         Color::white(),
+         Rectangle().fill(Color::white().opacity(0)).frame(10, 10).background(kBlue),
+         {0, 0, 255, 255}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RenderRequest request{.canvas = {10, 10}, .scale = 1};
+        request.environment.primary = test.primary;
+        RenderResult result = render(test.view, request);
+        EXPECT_EQ(result.image.pixel(5, 5), test.expected);
+    }
+}
+
+int inkedPixels(const Bitmap& image) {
+    int count = 0;
+    for (std::uint32_t pixel : image.pixels) count += (pixel >> 24) > 0 ? 1 : 0;
+    return count;
+}
+
+TEST(SymbolDrawingTest, FlameHasBodyAndCutOutAndUnknownNamesShowAPlaceholder) {
+    const Size flame = symbolSize("flame.fill", 40);
+    EXPECT_NEAR(flame.width, 36, 1e-9);
+    EXPECT_NEAR(flame.height, 44.8, 1e-9);
+    RenderResult drawn =
+        draw(Image("flame.fill").font(Font::system(40)).foregroundColor(kRed), flame, 1);
+    auto unit = [&](double x, double y) { return at(drawn, x * flame.width, y * flame.height, 1); };
+    EXPECT_EQ(unit(0.55, 0.35), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(unit(0.5, 0.97), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(unit(0.52, 0.78).alpha, 0);  // the cut-out
+    EXPECT_EQ(unit(0.05, 0.1).alpha, 0);   // outside, beside the tip
+
+    RenderResult unknown = draw(Image("no.such.symbol").font(Font::system(40)), {40, 40}, 1);
+    EXPECT_EQ(symbolSize("no.such.symbol", 40), (Size{40, 40}));
+    EXPECT_GT(inkedPixels(unknown.image), 200);
+    EXPECT_EQ(at(unknown, 20, 20, 1).alpha, 255);  // where the cross meets
+}
+
+TEST(GaugeDrawingTest, MarkerSitsWhereTheValueIsOnAnOpenRing) {
+    struct Case {
+        double value;
+        double markerDegrees;
+    };
+    // The ring opens at the bottom: it runs from 135 degrees (7:30) over the top to 405 (4:30).
+    const Case cases[] = {{-2, 135}, {0.5, 270}, {7, 405}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value);
+        View gauge = Gauge(test.value, 0, 1, EmptyView(), EmptyView())
+                         .gaugeStyle(GaugeStyle::accessoryCircular)
+                         .frame(100, 100);
+        RenderResult result = draw(gauge, {100, 100});
+        const double lineWidth = 8.5;
+        const double radius = 50 - lineWidth / 2;
+        EXPECT_EQ(onRing(result, radius, test.markerDegrees), (Rgba{255, 255, 255, 255}));
+        EXPECT_EQ(onRing(result, radius, 90).alpha, 0);  // the opening
+        const double track = test.markerDegrees == 270 ? 180 : 270;
+        EXPECT_EQ(onRing(result, radius, track), (Rgba{255, 255, 255, 102}));
+    }
+}
+
+TEST(CanvasTest, BackdropIsPaintedFirstAndClipsTheContent) {
+    RenderRequest request{.canvas = {100, 60}, .scale = 2};
+    request.backdrop = [](Canvas& canvas, const LayoutResult&) {
+        canvas.fillRoundedRect({0, 0, 100, 60}, 20, kBlue);
+        canvas.clipRoundedRect({0, 0, 100, 60}, 20);
+    };
+    RenderResult result = render(Rectangle().fill(kRed).frame(100, 20), request);
+    EXPECT_EQ(at(result, 50, 30), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(at(result, 50, 5), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(at(result, 1, 1).alpha, 0);
+    EXPECT_EQ(result.image.width, 200);
+    EXPECT_EQ(result.image.height, 120);
+}
+
+TEST(CanvasTest, SVGIsTheSameEveryTime) {
+    View tree = VStack({Text("ккал"), Circle().trim(0, 0.3).stroke(kRed, 4).frame(30, 30)});
+    RenderRequest request{.canvas = {80, 80}};
+    SVGResult first = renderSVG(tree, request);
+    SVGResult second = renderSVG(tree, request);
+    EXPECT_EQ(first.svg, second.svg);
+    EXPECT_NE(first.svg.find("<svg"), std::string::npos);
+    EXPECT_NE(first.svg.find("width=\"80px\""), std::string::npos);
+    EXPECT_EQ(wrongFaces(first.faces), std::vector<std::string>{});
+}
+
+TEST(BitmapTest, PNGRoundTripKeepsEveryPixel) {
+    // Antialiased edges give every level of alpha, the hard case for premultiplied pixels.
+    View tree = ZStack(
+        {Circle().fill(kRed.opacity(0.7)), Text("1250").foregroundStyle(ShapeStyle::secondary())});
+    Bitmap image = draw(tree.frame(60, 40), {61, 41}, 3).image;
+    std::string png = encodePNG(image);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    Bitmap decoded = decodePNG(png);
+    EXPECT_EQ(decoded.width, 183);
+    EXPECT_EQ(decoded.height, 123);
+    EXPECT_EQ(decoded, image);
+}
+
+TEST(BitmapTest, BadInputIsRefused) {
+    EXPECT_THROW(decodePNG("not a png"), std::runtime_error);
+    EXPECT_THROW(encodePNG(Bitmap{}), std::invalid_argument);
+    EXPECT_THROW(encodePNG(Bitmap{2, 2, {0, 0, 0}}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -1,0 +1,328 @@
+#include "platform/toolkit/layout.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/view.hpp"
+
+namespace toolkit {
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A rectangle whose frames are easy to pick out: the nth element called `name`.
+struct Expected {
+    std::string name;
+    int occurrence;
+    Rect frame;
+};
+
+struct LayoutCase {
+    std::string name;
+    View view;
+    ProposedSize proposal;
+    Size size;
+    std::vector<Expected> frames;
+};
+
+View box(double width, double height) {
+    return Rectangle().fill(Color::black()).frame(width, height);
+}
+
+void expectFrames(const LayoutCase& test) {
+    SCOPED_TRACE(test.name);
+    LayoutResult result = layout(test.view, test.proposal);
+    EXPECT_NEAR(result.size.width, test.size.width, 1e-9);
+    EXPECT_NEAR(result.size.height, test.size.height, 1e-9);
+    for (const Expected& expected : test.frames) {
+        SCOPED_TRACE(expected.name + " #" + std::to_string(expected.occurrence));
+        std::vector<const LayoutElement*> found = result.named(expected.name);
+        ASSERT_GT(found.size(), static_cast<std::size_t>(expected.occurrence));
+        const Rect& frame = found[static_cast<std::size_t>(expected.occurrence)]->frame;
+        EXPECT_NEAR(frame.x, expected.frame.x, 1e-9);
+        EXPECT_NEAR(frame.y, expected.frame.y, 1e-9);
+        EXPECT_NEAR(frame.width, expected.frame.width, 1e-9);
+        EXPECT_NEAR(frame.height, expected.frame.height, 1e-9);
+    }
+}
+
+TEST(StackLayoutTest, SharesSpaceByFlexibilitySpacingAndAlignment) {
+    const LayoutCase cases[] = {
+        {"spacer between two boxes takes what is left, no gap beside it",
+         VStack({box(40, 20), Spacer(), box(40, 30)}),
+         {100, 200},
+         {40, 200},
+         {{"Spacer", 0, {20, 20, 0, 150}}, {"Rectangle", 1, {0, 170, 40, 30}}}},
+        {"ring between spacers is sized first, spacers share the rest",
+         HStack({Spacer(), box(96, 96), Spacer()}),
+         {142, 96},
+         {142, 96},
+         {{"Spacer", 0, {0, 48, 23, 0}},
+          {"frame", 0, {23, 0, 96, 96}},
+          {"Spacer", 1, {119, 48, 23, 0}}}},
+        {"spacers keep their minimum when the row is too narrow",
+         HStack({Spacer(), box(96, 96), Spacer()}),
+         {110, 96},
+         {112, 96},
+         {{"frame", 0, {8, 0, 96, 96}}, {"Spacer", 1, {104, 48, 8, 0}}}},
+        {"least flexible first: a capped frame before an unbounded one",
+         HStack(VerticalAlignment::center, 0,
+                {View(Rectangle()).frame(FlexibleFrame{.maxWidth = 100}),
+                 View(Rectangle()).frame(FlexibleFrame{.minWidth = 100})}),
+         {150, 10},
+         {175, 10},
+         {{"Rectangle", 0, {0, 0, 75, 10}}, {"Rectangle", 1, {75, 0, 100, 10}}}},
+        {"equal shapes split evenly",
+         HStack(VerticalAlignment::center, 0, {Rectangle(), Rectangle(), Rectangle()}),
+         {300, 50},
+         {300, 50},
+         {{"Rectangle", 2, {200, 0, 100, 50}}}},
+        {"default gap of 8 between ordinary views, explicit spacing otherwise",
+         HStack(VerticalAlignment::top, std::nullopt,
+                {box(10, 10), box(10, 30),
+                 HStack(VerticalAlignment::bottom, 3, {box(5, 5), box(5, 15)})}),
+         {200, 100},
+         {49, 30},
+         {{"Rectangle", 1, {18, 0, 10, 30}},
+          {"HStack", 1, {36, 0, 13, 15}},
+          {"Rectangle", 2, {36, 10, 5, 5}},
+          {"Rectangle", 3, {44, 0, 5, 15}}}},
+        {"leading alignment in a VStack",
+         VStack(HorizontalAlignment::leading, 4, {box(20, 10), box(50, 10)}),
+         {100, 100},
+         {50, 24},
+         {{"Rectangle", 0, {0, 0, 20, 10}}, {"Rectangle", 1, {0, 14, 50, 10}}}},
+        {"an empty view and an empty branch take no place and no gap",
+         HStack({box(10, 10), EmptyView(), ConditionalContent::second(EmptyView()), box(10, 10)}),
+         {100, 10},
+         {28, 10},
+         {{"Rectangle", 1, {18, 0, 10, 10}}}},
+        {"without a proposal a stack takes its children's ideal sizes",
+         HStack(VerticalAlignment::center, 0, {Circle(), box(7, 7)}),
+         {},
+         {17, 10},
+         {{"Circle", 0, {0, 0, 10, 10}}, {"Rectangle", 0, {10, 1.5, 7, 7}}}},
+    };
+    for (const LayoutCase& test : cases) expectFrames(test);
+}
+
+TEST(FrameLayoutTest, FixedFlexibleAndPaddedFrames) {
+    const LayoutCase cases[] = {
+        {"padding insets the proposal and the content",
+         View(Rectangle()).padding(10),
+         {100, 50},
+         {100, 50},
+         {{"Rectangle", 0, {10, 10, 80, 30}}}},
+        {"padding on some edges only",
+         View(Rectangle()).padding(EdgeSet::leading | EdgeSet::top, 6),
+         {100, 50},
+         {100, 50},
+         {{"Rectangle", 0, {6, 6, 94, 44}}}},
+        {"a fixed frame centres smaller content",
+         box(20, 10).frame(60, 40),
+         {300, 300},
+         {60, 40},
+         {{"Rectangle", 0, {20, 15, 20, 10}}}},
+        {"a fixed frame aligns content to its corner",
+         box(20, 10).frame(60, 40, Alignment::bottomTrailing),
+         {300, 300},
+         {60, 40},
+         {{"Rectangle", 0, {40, 30, 20, 10}}}},
+        {"a 58 frame inside a 48 frame overflows evenly",
+         Circle().stroke(Color::white(), 7).frame(58, 58).frame(48, 48),
+         {100, 100},
+         {48, 48},
+         {{"frame", 1, {-5, -5, 58, 58}}, {"Circle", 0, {-5, -5, 58, 58}}}},
+        {"a frame with one side given passes the other through",
+         View(Rectangle()).frame(30, std::nullopt),
+         {100, 70},
+         {30, 70},
+         {{"Rectangle", 0, {0, 0, 30, 70}}}},
+        {"a negative width is no width",
+         View(Capsule()).frame(-12.5, 6),
+         {100, 100},
+         {0, 6},
+         {{"Capsule", 0, {0, 0, 0, 6}}}},
+        {"a non-finite width is no width",
+         View(Capsule()).frame(std::nan(""), 6),
+         {100, 100},
+         {0, 6},
+         {{"Capsule", 0, {0, 0, 0, 6}}}},
+        {"max width infinity takes the offered width, content at the leading edge",
+         box(40, 20).frame(FlexibleFrame{.maxWidth = kInfinity, .alignment = Alignment::leading}),
+         {200, 100},
+         {200, 20},
+         {{"Rectangle", 0, {0, 0, 40, 20}}}},
+        {"a max width caps a shape",
+         View(Rectangle()).frame(FlexibleFrame{.maxWidth = 50}),
+         {200, 10},
+         {50, 10},
+         {{"Rectangle", 0, {0, 0, 50, 10}}}},
+        {"min and max clamp the proposal whatever the content",
+         box(10, 10).frame(
+             FlexibleFrame{.minWidth = 30, .maxWidth = 60, .minHeight = 30, .maxHeight = 60}),
+         {100, 20},
+         {60, 30},
+         {{"Rectangle", 0, {25, 10, 10, 10}}}},
+        {"an ideal width answers a missing proposal",
+         View(Rectangle()).frame(FlexibleFrame{.idealWidth = 44}),
+         {std::nullopt, 10},
+         {44, 10},
+         {{"Rectangle", 0, {0, 0, 44, 10}}}},
+    };
+    for (const LayoutCase& test : cases) expectFrames(test);
+}
+
+TEST(ZStackLayoutTest, AlignsChildrenInTheUnionOfTheirSizes) {
+    struct Case {
+        Alignment alignment;
+        Point small;
+    };
+    const Case cases[] = {
+        {Alignment::center, {40, 25}}, {Alignment::topLeading, {0, 0}},
+        {Alignment::leading, {0, 25}}, {Alignment::bottomTrailing, {80, 50}},
+        {Alignment::top, {40, 0}},     {Alignment::trailing, {80, 25}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(toString(test.alignment)));
+        LayoutResult result =
+            layout(ZStack(test.alignment, {box(100, 60), box(20, 10)}), {300, 300});
+        EXPECT_EQ(result.size, (Size{100, 60}));
+        const Rect& small = result.named("Rectangle")[1]->frame;
+        EXPECT_EQ((Point{small.x, small.y}), test.small);
+    }
+}
+
+TEST(GeometryReaderLayoutTest, BuildsContentForTheSizeItIsGiven) {
+    std::vector<Size> seen;
+    View reader = GeometryReader([&seen](Size size) -> View {
+        seen.push_back(size);
+        return ZStack(Alignment::leading,
+                      {Capsule().fill(Color::white()),
+                       Capsule().fill(Color::black()).frame(size.width * 0.25, std::nullopt)});
+    });
+    LayoutResult result = layout(
+        VStack(HorizontalAlignment::leading, 0, {reader.frame(std::nullopt, 6)}), {152, 300});
+
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (Size{152, 6}));
+    EXPECT_EQ(result.named("GeometryReader")[0]->frame, (Rect{0, 0, 152, 6}));
+    EXPECT_EQ(result.named("Capsule")[1]->frame, (Rect{0, 0, 38, 6}));
+}
+
+TEST(LayoutResultTest, PreOrderWithSubtreeEndsAndDepths) {
+    LayoutResult result = layout(VStack({View(Rectangle()).padding(2), Circle()}), {50, 50});
+    ASSERT_EQ(result.elements.size(), 4u);
+    EXPECT_EQ(result.elements[0].name, "VStack");
+    EXPECT_EQ(result.elements[0].end, 4u);
+    EXPECT_EQ(result.elements[1].name, "padding");
+    EXPECT_EQ(result.elements[1].end, 3u);
+    EXPECT_EQ(result.elements[2].depth, 2);
+    EXPECT_EQ(result.elements[3].name, "Circle");
+    EXPECT_EQ(result.elements[3].depth, 1);
+}
+
+TEST(LayoutResultTest, HostCentresTheRootInItsContentRect) {
+    LayoutResult result = layoutIn(box(20, 10), Rect{16, 16, 126, 126});
+    EXPECT_EQ(result.named("Rectangle")[0]->frame, (Rect{69, 74, 20, 10}));
+}
+
+TEST(EnvironmentTest, ModifiersFlowDownAndInnerOnesWin) {
+    Environment host;
+    host.primary = Color::black();
+    View tree =
+        VStack({
+                   Text("a"),
+                   Text("b").foregroundStyle(ShapeStyle::secondary()),
+                   Text("c").font(Font::caption()).fontWeight(FontWeight::bold),
+                   Text("d").font(Font::headline()),
+                   Circle(),
+                   Circle().fill(ShapeStyle::secondary()).foregroundColor(Color::sRGB(1, 0, 0)),
+               })
+            .foregroundStyle(ShapeStyle::primary());
+    LayoutResult result = layout(tree, {200, 400}, host);
+
+    std::vector<const LayoutElement*> texts = result.named("Text");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0]->color, Color::black());
+    EXPECT_EQ(texts[0]->text->font, (ResolvedFont{17, FontWeight::regular, FontDesign::standard}));
+    EXPECT_EQ(texts[1]->color, Color::black().opacity(0.6));
+    EXPECT_EQ(texts[2]->text->font, (ResolvedFont{12, FontWeight::bold, FontDesign::standard}));
+    EXPECT_EQ(texts[3]->text->font, (ResolvedFont{17, FontWeight::semibold, FontDesign::standard}));
+    std::vector<const LayoutElement*> circles = result.named("Circle");
+    EXPECT_EQ(circles[0]->color, Color::black());
+    EXPECT_EQ(circles[1]->color, Color::sRGB(1, 0, 0).opacity(0.6));
+}
+
+TEST(EnvironmentTest, HostDrawnStylesAreReportedNotLaidOut) {
+    const Color tint = Color::sRGB(0.1, 0.2, 0.3, 0.5);
+    View tree =
+        box(10, 10)
+            .containerBackground(ShapeStyle::secondary(), ContainerBackgroundPlacement::widget)
+            .activityBackgroundTint(tint)
+            .activitySystemActionForegroundColor(std::nullopt);
+    LayoutResult result = layout(tree, {100, 100});
+
+    EXPECT_EQ(result.size, (Size{10, 10}));
+    ASSERT_TRUE(result.containerBackground.has_value());
+    EXPECT_EQ(result.containerBackground->color, Color::white().opacity(0.6));
+    EXPECT_EQ(result.activityBackgroundTint, std::optional<std::optional<Color>>(tint));
+    ASSERT_TRUE(result.activitySystemActionForegroundColor.has_value());
+    EXPECT_FALSE(result.activitySystemActionForegroundColor->has_value());
+    EXPECT_FALSE(layout(box(1, 1), {}).containerBackground.has_value());
+}
+
+TEST(LabelLayoutTest, IconThenTitleOnOneLineSizedFromTheFont) {
+    View label = Label("Калории", "flame.fill")
+                     .font(Font::caption())
+                     .fontWeight(FontWeight::semibold)
+                     .labelStyle(LabelStyle::titleAndIcon);
+    LayoutResult result = layout(label, {200, 50});
+    const Rect icon = result.named("Image")[0]->frame;
+    const Rect title = result.named("Text")[0]->frame;
+
+    EXPECT_NEAR(icon.width, 0.9 * 12, 1e-9);
+    EXPECT_NEAR(icon.height, 1.12 * 12, 1e-9);
+    EXPECT_NEAR(title.x, icon.maxX() + 6, 1e-9);  // half an em between them
+    EXPECT_NEAR(title.height, 14 + 1.0 / 3, 1e-9);
+    EXPECT_NEAR(icon.center().y, title.center().y, 1e-9);
+    EXPECT_EQ(result.named("Text")[0]->text->font.weight, FontWeight::semibold);
+    EXPECT_NEAR(result.size.width, title.maxX(), 1e-9);
+
+    LayoutResult narrow = layout(label, {40, 50});
+    EXPECT_EQ(narrow.named("Text")[0]->text->lines.size(), 1u);
+    EXPECT_TRUE(narrow.named("Text")[0]->text->truncated);
+    EXPECT_LE(narrow.size.width, 40 + 1e-9);
+}
+
+TEST(GaugeLayoutTest, ValuePastItsBoundsIsClampedAndLabelsSitInPlace) {
+    struct Case {
+        double value;
+        double fraction;
+    };
+    const Case cases[] = {{0.25, 0.25}, {-0.4, 0}, {1.7, 1}, {std::nan(""), 0}, {1, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.value);
+        View gauge = Gauge(test.value, 0, 1, Image("flame.fill"), Text("750"))
+                         .gaugeStyle(GaugeStyle::accessoryCircular);
+        LayoutResult result = layout(gauge, {72, 72});
+        const LayoutElement& element = *result.named("Gauge")[0];
+        EXPECT_DOUBLE_EQ(element.gauge->fraction, test.fraction);
+        EXPECT_NEAR(element.gauge->lineWidth, 0.085 * 72, 1e-9);
+
+        const Rect value = result.named("Text")[0]->frame;
+        EXPECT_NEAR(value.center().x, 36, 1e-9);
+        EXPECT_NEAR(value.center().y, 34, 1e-9);
+        const Rect icon = result.named("Image")[0]->frame;
+        EXPECT_NEAR(icon.center().x, 36, 1e-9);
+        EXPECT_NEAR(icon.maxY(), 72 - element.gauge->lineWidth / 2, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace toolkit
