@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it, and runs the widget host on the bundled example:
 # the phone app writes today's meals into a local app-group container, then the host asks the
-# nutrition widget for its timeline and prints it.
+# nutrition widget for its timeline and prints it, and draws the gallery of every size and
+# live-activity presentation.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -17,4 +18,5 @@ today=$(date -d 'today 00:00' +%s 2>/dev/null || date -d 'today 01:00' +%s)
 sed "s/\"dateEpoch\": *[0-9-]*/\"dateEpoch\": $today/" examples/day.json | "$bin" store write -
 echo "Timeline:"
 "$bin" timeline
-./scripts/show-day.sh "$bin"
+"$bin" gallery --out build/gallery >/dev/null
+echo "Gallery of every widget size and live-activity presentation: $PWD/build/gallery/index.html"

@@ -13,6 +13,7 @@
 #include "platform/host/cli.hpp"
 #include "platform/host/host_app.hpp"
 #include "platform/host/plist_store.hpp"
+#include "platform/host/gallery.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/time_text.hpp"
 #include "platform/toolkit/tree_json.hpp"
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "                               a fresh timeline entry in family F, as a tree or drawn\n"
     "  activity --state FILE|- --presentation P --format tree\n"
     "                               the live activity's tree for a state or push payload\n"
+    "  gallery --out DIR [--state FILE ...]\n"
+    "                               every size and presentation drawn, with an index.html\n"
     "  store write FILE|-           the phone app's side: store bytes as data\n"
     "  store write-string FILE|-    store the bytes as a string value (the wrong type)\n"
     "  store show                   the stored value and its type\n"
@@ -307,6 +310,7 @@ int runHost(const std::vector<std::string>& argv, const BundleWidgets& widgets, 
             return commandProvider(r, command);
         if (command == "render") return commandRender(r);
         if (command == "store") return commandStore(r);
+        if (command == "gallery") return commandGallery(args, widgets, out);
         if (command == "activity") return commandActivity(r.args, r.widgets, r.out);
         throw UsageError("unknown command " + command + " (try --help)");
     } catch (const UsageError& e) {

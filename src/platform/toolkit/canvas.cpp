@@ -193,6 +193,7 @@ struct Canvas::State {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
     std::string svg;  // written by the SVG surface as it goes
+    Bitmap pixels;    // the raster surface draws straight into these
     std::vector<FaceUse> faces;
 
     ~State() {
@@ -366,8 +367,15 @@ Canvas Canvas::raster(Size points, double scale) {
                    ? std::max(1, static_cast<int>(std::ceil(length * scale - 1e-9)))
                    : 1;
     };
-    state->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(points.width),
-                                                pixels(points.height));
+    // Cairo draws into the bitmap's own memory, so taking the picture costs no copy.
+    Bitmap& bitmap = state->pixels;
+    bitmap.width = pixels(points.width);
+    bitmap.height = pixels(points.height);
+    bitmap.pixels.assign(
+        static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height), 0);
+    state->surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(bitmap.pixels.data()), CAIRO_FORMAT_ARGB32, bitmap.width,
+        bitmap.height, bitmap.width * 4);
     state->cr = cairo_create(state->surface);
     if (cairo_status(state->cr) != CAIRO_STATUS_SUCCESS) {
         throw std::runtime_error("Canvas: cannot make a surface that large");
@@ -491,20 +499,18 @@ const std::vector<FaceUse>& Canvas::faces() const {
 
 Bitmap Canvas::image() const {
     if (state_->vector) throw std::logic_error("Canvas::image: an SVG canvas has no pixels");
-    cairo_surface_t* surface = state_->surface;
-    cairo_surface_flush(surface);
-    Bitmap image;
-    image.width = cairo_image_surface_get_width(surface);
-    image.height = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const auto width = static_cast<std::size_t>(image.width);
-    image.pixels.resize(width * static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(image.pixels.data() + static_cast<std::size_t>(y) * width,
-                    data + static_cast<std::ptrdiff_t>(y) * stride, width * 4);
-    }
-    return image;
+    cairo_surface_flush(state_->surface);
+    return state_->pixels;
+}
+
+Bitmap Canvas::takeImage() {
+    if (state_->vector) throw std::logic_error("Canvas::takeImage: an SVG canvas has no pixels");
+    cairo_destroy(state_->cr);
+    state_->cr = nullptr;
+    cairo_surface_finish(state_->surface);
+    cairo_surface_destroy(state_->surface);
+    state_->surface = nullptr;
+    return std::move(state_->pixels);
 }
 
 std::string Canvas::finishSVG() {

@@ -44,6 +44,8 @@ class Canvas {
 
     // The pixels so far (raster canvases only).
     Bitmap image() const;
+    // The pixels without a copy; nothing can be drawn afterwards.
+    Bitmap takeImage();
     // Ends the document and returns it (SVG canvases only); nothing can be drawn afterwards.
     std::string finishSVG();
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/toolkit/symbols.hpp"
@@ -37,7 +38,17 @@ struct Context {
     Environment environment;
     std::optional<Axis> stackAxis;  // of the stack this view is a direct child of
     int depth = 0;
+    // Names `environment` by the path of modifiers that made it, for the measurement cache.
+    std::uint64_t environmentKey = 0;
 };
+
+std::uint64_t mixed(std::uint64_t key, const void* node, std::uint64_t salt = 0) {
+    std::uint64_t value = key ^ (reinterpret_cast<std::uintptr_t>(node) + salt +
+                                 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
+    value ^= value >> 31;
+    value *= 0xBF58476D1CE4E5B9ULL;
+    return value ^ (value >> 29);
+}
 
 double along(Size size, Axis axis) {
     return axis == Axis::horizontal ? size.width : size.height;
@@ -152,9 +163,10 @@ bool changesEnvironmentOnly(const Modifier& modifier) {
            std::holds_alternative<ActivitySystemActionForegroundColorModifier>(modifier);
 }
 
-// The view under wrappers that add nothing to layout, with the environment they set.
-std::pair<const View*, Environment> unwrapped(const View& view, Environment environment,
-                                              bool throughLayoutModifiers) {
+// The view under wrappers that add nothing to layout (and, if asked, under every modifier).
+// `modifiers` sees each modifier passed, outermost first.
+template <class OnModifier>
+const View* unwrapped(const View& view, bool throughLayoutModifiers, OnModifier&& modifiers) {
     const View* current = &view;
     while (true) {
         if (const auto* any = current->as<AnyViewNode>()) {
@@ -165,23 +177,27 @@ std::pair<const View*, Environment> unwrapped(const View& view, Environment envi
             current = &custom->body;
         } else if (const auto* modified = current->as<ModifiedNode>()) {
             if (!throughLayoutModifiers && !changesEnvironmentOnly(modified->modifier)) break;
-            environment = withModifier(std::move(environment), modified->modifier);
+            modifiers(modified->modifier);
             current = &modified->content;
         } else {
             break;
         }
     }
-    return {current, std::move(environment)};
+    return current;
+}
+
+const View* unwrapped(const View& view) {
+    return unwrapped(view, true, [](const Modifier&) {});
 }
 
 // An EmptyView, or a wrapper around one, takes no place and no spacing in a stack.
 bool isAbsent(const View& view) {
-    return unwrapped(view, {}, true).first->as<EmptyNode>() != nullptr;
+    return unwrapped(view)->as<EmptyNode>() != nullptr;
 }
 
 // Spacers are sized after every other child; wrapping one in a frame or padding keeps that.
 bool isSpacer(const View& view) {
-    return unwrapped(view, {}, true).first->as<SpacerNode>() != nullptr;
+    return unwrapped(view)->as<SpacerNode>() != nullptr;
 }
 
 // How a stack child takes part in the default spacing.
@@ -192,12 +208,13 @@ struct SpacingTrait {
 
 SpacingTrait spacingTrait(const View& view, const Environment& environment) {
     if (isSpacer(view)) return {SpacingTrait::Kind::spacer};
-    auto [inner, innerEnvironment] = unwrapped(view, environment, false);
-    if (inner->as<TextNode>() != nullptr) {
-        return {SpacingTrait::Kind::text,
-                resolveFont(innerEnvironment.font, innerEnvironment.fontWeight).size};
-    }
-    return {};
+    // Only the innermost font counts, so the last one met on the way in wins.
+    const Font* font = nullptr;
+    const View* inner = unwrapped(view, false, [&font](const Modifier& modifier) {
+        if (const auto* set = std::get_if<FontModifier>(&modifier)) font = &set->font;
+    });
+    if (inner->as<TextNode>() == nullptr) return {};
+    return {SpacingTrait::Kind::text, resolveFont(font != nullptr ? *font : environment.font).size};
 }
 
 double lineHeightOf(double fontSize) {
@@ -250,7 +267,8 @@ class Layouter {
 
     // Lays `view` out with its top-left corner at (0, 0). Recording only when `record`: probes
     // of a child's flexibility leave no trace.
-    Size place(const View& view, ProposedSize proposal, const Context& context, bool record);
+    Size place(const View& view, ProposedSize proposal, const Context& context, bool record,
+               bool cached = true);
 
   private:
     struct Opened {
@@ -341,13 +359,61 @@ class Layouter {
             .first->second;
     }
 
+    // Stacks ask each child for its size several times, and nested stacks multiply that; a
+    // view's answer depends only on the proposal and its environment, so it is kept.
+    struct MeasureKey {
+        const Node* node;
+        std::optional<double> width;
+        std::optional<double> height;
+        int axis;
+        std::uint64_t environment;
+        bool operator==(const MeasureKey&) const = default;
+    };
+    struct MeasureHash {
+        std::size_t operator()(const MeasureKey& key) const {
+            auto bits = [](std::optional<double> length) -> std::uint64_t {
+                return length ? std::hash<double>{}(*length) : 0x51ED270B27F4E3A1ULL;
+            };
+            std::uint64_t hash =
+                mixed(key.environment, key.node, static_cast<std::uint64_t>(key.axis + 1));
+            hash = mixed(hash, nullptr, bits(key.width));
+            return mixed(hash, nullptr, bits(key.height) * 31);
+        }
+    };
+    static MeasureKey keyFor(const View& view, ProposedSize proposal, const Context& context) {
+        return {&view.node(), proposal.width, proposal.height,
+                context.stackAxis ? static_cast<int>(*context.stackAxis) : -1,
+                context.environmentKey};
+    }
+    Size measured(const View& view, ProposedSize proposal, const Context& context);
+    // A reader's content for a size, built once and kept alive for the whole layout so that its
+    // nodes (and the cache entries naming them) stay valid.
+    const View& readerContent(const GeometryReaderNode& node, Size size) {
+        auto key = std::make_tuple(&node, size.width, size.height);
+        auto found = readers_.find(key);
+        if (found == readers_.end()) found = readers_.emplace(key, node.contentFor(size)).first;
+        return found->second;
+    }
+
     LayoutResult* out_;
-    // A stack asks a text for its size several times; shaping it once per proposal is enough.
     std::map<TextKey, detail::FittedText> texts_;
+    std::unordered_map<MeasureKey, Size, MeasureHash> sizes_;
+    std::map<std::tuple<const GeometryReaderNode*, double, double>, View> readers_;
 };
 
-Size Layouter::place(const View& view, ProposedSize proposal, const Context& context, bool record) {
+Size Layouter::measured(const View& view, ProposedSize proposal, const Context& context) {
+    MeasureKey key = keyFor(view, proposal, context);
+    auto found = sizes_.find(key);
+    if (found != sizes_.end()) return found->second;
+    Size size = place(view, proposal, context, false, false);
+    sizes_.emplace(key, size);
+    return size;
+}
+
+Size Layouter::place(const View& view, ProposedSize proposal, const Context& context, bool record,
+                     bool cached) {
     record = record && out_ != nullptr;
+    if (!record && cached) return measured(view, proposal, context);
     const Environment& environment = context.environment;
     if (view.as<EmptyNode>() != nullptr) return {0, 0};
     if (const auto* node = view.as<VStackNode>()) {
@@ -381,7 +447,8 @@ Size Layouter::place(const View& view, ProposedSize proposal, const Context& con
         Opened opened = open(record, ElementKind::geometryReader, "GeometryReader", context);
         Size size = filling(proposal);
         // The content is built for the reader's size and starts at its top-leading corner.
-        place(node->contentFor(size), ProposedSize::exactly(size), childContext(context), record);
+        place(readerContent(*node, size), ProposedSize::exactly(size), childContext(context),
+              record);
         return close(opened, size);
     }
     if (const auto* node = view.as<AnyViewNode>()) {
@@ -655,8 +722,10 @@ Size Layouter::modified(const ModifiedNode& node, ProposedSize proposal, const C
             }
         }
     }
+    if (!changesEnvironmentOnly(modifier)) return place(node.content, proposal, context, record);
     Context inner = context;
     inner.environment = withModifier(context.environment, modifier);
+    inner.environmentKey = mixed(context.environmentKey, &node);
     return place(node.content, proposal, inner, record);
 }
 
@@ -740,10 +809,12 @@ Size Layouter::gauge(const GaugeNode& node, ProposedSize proposal, const Context
     if (record) {
         // The style sets its own fonts; a font set on a label itself still wins.
         Context valueContext = childContext(context);
+        valueContext.environmentKey = mixed(context.environmentKey, &node, 1);
         valueContext.environment.font =
             Font::system(kGaugeValueFontSize, FontWeight::medium, FontDesign::rounded);
         valueContext.environment.fontWeight.reset();
         Context labelContext = childContext(context);
+        labelContext.environmentKey = mixed(context.environmentKey, &node, 2);
         labelContext.environment.font = Font::system(kGaugeLabelFontSize);
 
         const ProposedSize valueProposal{std::max(2 * radius - lineWidth - kGaugeValueInset, 0.0),

@@ -24,7 +24,8 @@ RenderResult render(const View& view, const RenderRequest& request) {
     LayoutResult layout = layoutFor(view, request);
     Canvas canvas = Canvas::raster(request.canvas, request.scale);
     paint(canvas, layout, request);
-    return {canvas.image(), std::move(layout), canvas.faces()};
+    std::vector<FaceUse> faces = canvas.faces();
+    return {canvas.takeImage(), std::move(layout), std::move(faces)};
 }
 
 SVGResult renderSVG(const View& view, const RenderRequest& request) {
