@@ -1,5 +1,7 @@
 #include "platform/host/activity_commands.hpp"
 
+#include "platform/host/screens.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -27,10 +29,11 @@ constexpr ActivityPresentation kAllPresentations[] = {
 
 constexpr const char* kHelp =
     "usage: quillon-widgets activity --state FILE|- [--attributes FILE|-]\n"
-    "                                --presentation P --format tree [host settings]\n"
+    "                                --presentation P --format tree|png|svg [--out FILE]\n"
+    "                                [--device D] [--scale 1|2|3] [host settings]\n"
     "\n"
     "Delivers a state to the bundle's live activity, as the host does, and prints the view tree\n"
-    "of one of its presentations.\n"
+    "of one of its presentations, or draws it as the phone shows it.\n"
     "  --state FILE|-      a JSON state object ({\"eaten\":1200,\"target\":2000,...}) or a push\n"
     "                      payload ({\"aps\":{\"timestamp\":..,\"event\":\"update\",\n"
     "                      \"content-state\":{...}}}; a \"start\" also carries "
@@ -39,7 +42,9 @@ constexpr const char* kHelp =
     "  --attributes FILE|- the activity's attributes as a JSON object, when the state is not a\n"
     "                      start payload (without either the activity gets empty attributes)\n"
     "  --presentation P    lockScreen, expanded, compactLeading, compactTrailing or minimal\n"
-    "  --format tree       the view tree as JSON (the only format so far)\n"
+    "  --format tree       the view tree as JSON on stdout\n"
+    "  --format png|svg    the presentation drawn into --out FILE (PNG at --scale, default 3)\n"
+    "  --device D          393x852 (default) or 430x932\n"
     "\n"
     "A state that fails to decode ends the request with the decoder's error (exit 1).\n";
 
@@ -156,6 +161,8 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
     const auto attributesPath = args.option("--attributes");
     const auto presentationName = args.option("--presentation");
     const auto format = args.option("--format").value_or("tree");
+    const DrawOptions draw = drawOptions(args, format);
+    const auto outPath = args.option("--out");
     args.finish();
     if (!statePath) throw UsageError("activity needs --state FILE or -");
     if (attributesPath && *attributesPath == "-" && *statePath == "-")
@@ -165,7 +172,7 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
     if (!presentation)
         throw UsageError("unknown --presentation " + *presentationName +
                          " (lockScreen, expanded, compactLeading, compactTrailing, minimal)");
-    if (format != "tree") throw UsageError("unknown --format " + format + " (tree)");
+    if (format != "tree" && !outPath) throw UsageError("--format " + format + " needs --out FILE");
 
     // Ask the bundle before reading anything: on systems without live activities there is
     // nobody to deliver to.
@@ -193,7 +200,17 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
         context.attributes = *delivery->attributes;
     }
 
-    out << activityTreeJSON(activityPresentationContent(*widget, context, *presentation)) << "\n";
+    const auto content = activityPresentationContent(*widget, context, *presentation);
+    if (format == "tree") {
+        out << activityTreeJSON(content) << "\n";
+        return 0;
+    }
+    const Picture picture = drawActivity(content, draw);
+    requireChosenFaces(picture);
+    writeOutput(*outPath, picture.bytes);
+    out << ordered_json{{"wrote", *outPath}, {"presentation", *presentationName}, {"format", format},
+                        {"width", picture.points.width}, {"height", picture.points.height}}.dump()
+        << "\n";
     return 0;
 }
 

@@ -103,30 +103,6 @@ widgetkit::HostEntry freshTimelineEntry(const HostStaticWidget& w, const widgetk
     return got->entries.front();
 }
 
-// --device and --scale, checked against --format.
-DrawOptions drawOptions(Arguments& args, const std::string& format) {
-    DrawOptions options;
-    if (format == "svg") options.format = ImageFormat::svg;
-    else if (format != "png" && format != "tree")
-        throw UsageError("unknown --format " + format + " (tree, png or svg)");
-    if (auto name = args.option("--device")) {
-        options.device = deviceNamed(*name);
-        if (!options.device) throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
-    }
-    if (auto scale = args.option("--scale")) {
-        if (*scale != "1" && *scale != "2" && *scale != "3") throw UsageError("--scale must be 1, 2 or 3");
-        options.scale = std::stod(*scale);
-    }
-    return options;
-}
-
-// Renders must look the same on every machine: a text drawn in a fallback face is an error.
-void reportWrongFaces(const Picture& picture) {
-    if (!picture.wrongFaces.empty())
-        throw InputError("text drawn in a face other than the one chosen: " + picture.wrongFaces.front() +
-                         " (are the fonts from scripts/setup.sh installed?)");
-}
-
 bool wantsHelp(Arguments& args, std::ostream& out, const std::string& text) {
     if (!args.flag("--help") && !args.flag("-h")) return false;
     out << text << "\n" << HostSettings::help;
@@ -236,7 +212,7 @@ int commandRender(Request& r) {
         return 0;
     }
     const Picture picture = drawWidget(view, f, draw);
-    reportWrongFaces(picture);
+    requireChosenFaces(picture);
     writeOutput(*outPath, picture.bytes);
     r.out << ordered_json{{"wrote", *outPath}, {"family", *family}, {"format", format},
                           {"width", picture.points.width}, {"height", picture.points.height}}.dump()

@@ -89,8 +89,7 @@ public:
     Gallery(std::filesystem::path dir, DrawOptions options) : dir_(std::move(dir)), options_(options) {}
 
     Figure draw(const std::string& file, const std::string& caption, const Picture& picture) {
-        if (!picture.wrongFaces.empty())
-            throw InputError("text drawn in a face other than the one chosen: " + picture.wrongFaces.front());
+        requireChosenFaces(picture);
         writeOutput((dir_ / file).string(), picture.bytes);
         return {file, caption, picture.points.width};
     }
@@ -168,19 +167,9 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
     auto outDir = args.option("--out");
     auto states = args.options("--state");
     auto format = args.option("--format").value_or("png");
-    if (format == "tree") throw UsageError("the gallery draws pictures: --format png or svg");
-    // drawOptions is shared with render through the command table's helpers.
-    DrawOptions options;
-    options.format = format == "svg" ? ImageFormat::svg : ImageFormat::png;
-    if (format != "png" && format != "svg") throw UsageError("unknown --format " + format + " (png or svg)");
-    if (auto name = args.option("--device")) {
-        options.device = deviceNamed(*name);
-        if (!options.device) throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
-    }
-    if (auto scale = args.option("--scale")) {
-        if (*scale != "1" && *scale != "2" && *scale != "3") throw UsageError("--scale must be 1, 2 or 3");
-        options.scale = std::stod(*scale);
-    }
+    if (format == "tree" || (format != "png" && format != "svg"))
+        throw UsageError("unknown --format " + format + " (png or svg)");
+    const DrawOptions options = drawOptions(args, format);
     args.finish();
     if (!outDir || outDir->empty()) throw UsageError("gallery needs --out DIR");
 

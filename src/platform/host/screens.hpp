@@ -51,6 +51,12 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 // island's black shape with the presentation's content in its place.
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
 
+// --device and --scale taken from the arguments, for --format tree, png or svg; throws UsageError.
+DrawOptions drawOptions(class Arguments& args, const std::string& format);
+
+// Renders must look the same on every machine: text drawn in a fallback face fails the request.
+void requireChosenFaces(const Picture& picture);
+
 // Writes bytes to a file, creating its folder; throws InputError with one line on failure.
 void writeOutput(const std::string& path, const std::string& bytes);
 

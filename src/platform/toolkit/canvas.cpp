@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 #include <numbers>
 #include <regex>
@@ -362,10 +361,11 @@ Canvas Canvas::raster(Size points, double scale) {
     auto state = std::make_unique<State>();
     state->points = points;
     state->scale = scale;
+    // Cairo's image surfaces stop at 32767 pixels a side.
     auto pixels = [&](double length) {
-        return std::isfinite(length)
-                   ? std::max(1, static_cast<int>(std::ceil(length * scale - 1e-9)))
-                   : 1;
+        double count = std::ceil(length * scale - 1e-9);
+        if (!(count <= 32767)) throw std::invalid_argument("Canvas: the canvas is too large");
+        return std::max(1, static_cast<int>(count));
     };
     // Cairo draws into the bitmap's own memory, so taking the picture costs no copy.
     Bitmap& bitmap = state->pixels;

@@ -31,6 +31,7 @@ constexpr double kGaugeLabelFontSize = 12;
 constexpr double kGaugeValueFontSize = 20;
 // The system font's cap height, for the gap below a text in a VStack.
 constexpr double kCapHeight = 0.705;
+constexpr double kLargestFontSize = 1024;
 
 enum class Axis { horizontal, vertical };
 
@@ -305,7 +306,7 @@ class Layouter {
             out_->elements[i].frame.y += offset.y;
         }
     }
-    // Lays a child out at `origin` once its size is known (through `sizeFor`).
+    // Lays a child out with its top-left corner at `origin` in this view.
     Size placeChildAt(const View& child, ProposedSize proposal, const Context& context, bool record,
                       Point origin) {
         std::size_t from = mark();
@@ -899,7 +900,8 @@ ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override) {
         if (*style == TextStyle::headline) resolved.weight = FontWeight::semibold;
     } else {
         double size = font.size().value_or(17);
-        resolved.size = std::isfinite(size) && size > 0 ? size : 17;
+        // Sizes beyond any screen are capped so shaping never sees absurd numbers.
+        resolved.size = std::isfinite(size) && size > 0 ? std::min(size, kLargestFontSize) : 17;
     }
     if (override) resolved.weight = *override;
     if (font.weight()) resolved.weight = *font.weight();

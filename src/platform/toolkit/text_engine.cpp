@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace toolkit {
 
@@ -167,13 +168,31 @@ ResolvedFont scaled(ResolvedFont font, double scale) {
     return font;
 }
 
-double measureLine(std::string_view text, const ResolvedFont& font) {
+double shapeLine(std::string_view text, const ResolvedFont& font) {
     PangoLayout* layout = engine().layout;
     pango_layout_set_width(layout, -1);
     setUp(layout, text, font);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
     return static_cast<double>(logical.width) / PANGO_SCALE;
+}
+
+// Shaping is most of the cost of layout, and a stack asks for the same few strings again and
+// again (and a gallery across many renders); a width depends on nothing but text and font.
+double measureLine(std::string_view text, const ResolvedFont& font) {
+    constexpr std::size_t kMostRemembered = 8192;
+    thread_local std::unordered_map<std::string, double> widths;
+    std::string key(text);
+    key.push_back('\0');
+    key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
+    key.push_back(static_cast<char>(font.weight));
+    key.push_back(static_cast<char>(font.design));
+    auto found = widths.find(key);
+    if (found != widths.end()) return found->second;
+    if (widths.size() >= kMostRemembered) widths.clear();
+    double width = shapeLine(text, font);
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 std::string_view trimEnd(std::string_view text) {
@@ -193,7 +212,9 @@ std::vector<WrappedLine> wrap(std::string_view text, const ResolvedFont& font, d
                               PangoWrapMode mode) {
     PangoLayout* layout = engine().layout;
     setUp(layout, text, font);
-    pango_layout_set_width(layout, static_cast<int>(std::floor(width * PANGO_SCALE)));
+    // Past a kilometre of text the width no longer matters, and the cast must not overflow.
+    double units = std::clamp(std::floor(width * PANGO_SCALE), 0.0, 1e6 * PANGO_SCALE);
+    pango_layout_set_width(layout, static_cast<int>(units));
     pango_layout_set_wrap(layout, mode);
     std::vector<WrappedLine> lines;
     for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -208,6 +210,39 @@ TEST(CanvasTest, SVGIsTheSameEveryTime) {
     EXPECT_NE(first.svg.find("<svg"), std::string::npos);
     EXPECT_NE(first.svg.find("width=\"80px\""), std::string::npos);
     EXPECT_EQ(wrongFaces(first.faces), std::vector<std::string>{});
+}
+
+TEST(RobustnessTest, DegenerateValuesLayOutAndDrawWithoutHarm) {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
+    const View cases[] = {
+        Circle().trim(nan, 0.5).stroke(kRed,
+                                       StrokeStyle{.lineWidth = 3, .lineCap = LineCap::round}),
+        Circle().trim(0.7, 0.2).trim(0.1, 0.9).stroke(kRed, 3),
+        Circle().stroke(kRed, StrokeStyle{.lineWidth = nan}),
+        Capsule().trim(0.2, 0.6).stroke(kRed, 2),
+        View(Circle()).frame(nan, -3),
+        View(Rectangle())
+            .frame(FlexibleFrame{.minWidth = nan, .maxWidth = -infinity, .minHeight = infinity}),
+        View(Rectangle()).padding(nan).rotationEffect(Angle::radians(nan)),
+        Text("x").font(Font::system(nan)),
+        Text("x").font(Font::system(1e300)).frame(10, 10),
+        Text("").lineLimit(0),
+        Text("осталось").minimumScaleFactor(nan).lineLimit(-2).frame(1, 1),
+        Text("ккал ккал ккал").minimumScaleFactor(-1).frame(3, 2),
+        Gauge(nan, 1, 1, Image("flame.fill"), Text("0")).gaugeStyle(GaugeStyle::accessoryCircular),
+        Gauge(0.5, 0, 1, EmptyView(), EmptyView()).frame(0, 0),
+        HStack({Spacer(nan), Spacer(-4), Spacer(infinity)}),
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        RenderResult result = draw(cases[i], {20, 20});
+        EXPECT_EQ(result.image.width, 40);
+        EXPECT_TRUE(std::isfinite(result.layout.size.width));
+        EXPECT_TRUE(std::isfinite(result.layout.size.height));
+        EXPECT_FALSE(renderSVG(cases[i], RenderRequest{.canvas = {20, 20}}).svg.empty());
+    }
+    EXPECT_THROW(Canvas::raster({1e6, 10}, 3), std::invalid_argument);
 }
 
 TEST(BitmapTest, PNGRoundTripKeepsEveryPixel) {
