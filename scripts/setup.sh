@@ -6,6 +6,7 @@ packages=(
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   libcairo2-dev libpango1.0-dev libpng-dev fonts-inter fonts-comfortaa
+  chromium
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -328,22 +328,21 @@ void Canvas::State::drawGauge(const LayoutElement& element) {
                        center.y + gauge.radius * std::sin(angle)};
     const double markerRadius = kGaugeMarkerScale * gauge.lineWidth / 2;
 
-    // The track is drawn on its own layer so the ring around the marker can be erased from it
-    // without erasing what lies below the gauge.
-    cairo_push_group(cr);
+    // The track stops short of the marker on both sides, leaving a gap around it; the round
+    // caps reach half a line width further, which the gap allows for.
+    const double gapAngle = (markerRadius + kGaugeKnockOut + gauge.lineWidth / 2) / gauge.radius;
     setColor(cr, element.color.opacity(kGaugeTrackOpacity));
     cairo_set_line_width(cr, gauge.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, center.x, center.y, gauge.radius, kGaugeStart, kGaugeStart + kGaugeSpan);
+    cairo_new_path(cr);
+    auto trackPart = [&](double from, double to) {
+        if (to <= from) return;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, center.x, center.y, gauge.radius, from, to);
+    };
+    trackPart(kGaugeStart, angle - gapAngle);
+    trackPart(angle + gapAngle, kGaugeStart + kGaugeSpan);
     cairo_stroke(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, marker.x, marker.y, markerRadius + kGaugeKnockOut, 0, 2 * kPi);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
 
     setColor(cr, element.color);
     cairo_new_sub_path(cr);

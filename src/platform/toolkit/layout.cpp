@@ -814,6 +814,7 @@ Size Layouter::gauge(const GaugeNode& node, ProposedSize proposal, const Context
         valueContext.environment.font =
             Font::system(kGaugeValueFontSize, FontWeight::medium, FontDesign::rounded);
         valueContext.environment.fontWeight.reset();
+        valueContext.environment.lineLimit = 1;  // the figure in the ring is never wrapped
         Context labelContext = childContext(context);
         labelContext.environmentKey = mixed(context.environmentKey, &node, 2);
         labelContext.environment.font = Font::system(kGaugeLabelFontSize);

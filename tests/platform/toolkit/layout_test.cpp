@@ -324,5 +324,18 @@ TEST(GaugeLayoutTest, ValuePastItsBoundsIsClampedAndLabelsSitInPlace) {
     }
 }
 
+TEST(GaugeLayoutTest, AFigureTooWideShrinksOnOneLineInsideTheRing) {
+    View gauge =
+        Gauge(0.5, 0, 1, Image("flame.fill"), Text::verbatim("1234567890").minimumScaleFactor(0.5))
+            .gaugeStyle(GaugeStyle::accessoryCircular);
+    LayoutResult result = layout(gauge, {72, 72});
+    const LayoutElement& figure = *result.named("Text")[0];
+    const PlacedGauge& ring = *result.named("Gauge")[0]->gauge;
+    EXPECT_EQ(figure.text->lines.size(), 1u);
+    EXPECT_LT(figure.text->scale, 1);
+    EXPECT_EQ(figure.text->font.design, FontDesign::rounded);
+    EXPECT_LE(figure.frame.width, 2 * ring.radius - ring.lineWidth);
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -1,0 +1,90 @@
+// The gallery as a person opens it: every picture written, and every one loading in a browser.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+using testing_support::readFile;
+using testing_support::runHost;
+using testing_support::shellQuoted;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+const char* kChromium = "/usr/bin/chromium";
+
+// Loads the page in headless Chromium with a script appended that reports images that failed.
+std::string browserImageReport(const std::filesystem::path& page) {
+    auto copy = page.parent_path() / "check.html";
+    writeFile(copy, readFile(page) + R"(<script>
+window.addEventListener('load', () => {
+  const imgs = [...document.images];
+  const broken = imgs.filter(i => !(i.complete && i.naturalWidth > 0)).map(i => i.getAttribute('src'));
+  const out = document.createElement('pre');
+  out.textContent = 'LOADED ' + (imgs.length - broken.length) + ' OF ' + imgs.length + ' ' + broken.join(' ');
+  document.body.appendChild(out);
+});
+</script>)");
+    TempDir profile;
+    const std::string command =
+        std::string("timeout 120 ") + kChromium +
+        " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+        " --disable-background-networking --disable-component-update --disable-sync"
+        " --allow-file-access-from-files --virtual-time-budget=10000 --user-data-dir=" +
+        shellQuoted(profile.path().string()) + " --dump-dom " +
+        shellQuoted("file://" + copy.string()) + " 2>/dev/null";
+    std::string dom;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) dom.append(buffer, n);
+        pclose(p);
+    }
+    std::smatch m;
+    std::regex re("LOADED [0-9]+ OF [0-9]+[^<]*");
+    return std::regex_search(dom, m, re) ? m.str() : "no report: " + dom.substr(0, 200);
+}
+
+TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
+    TempDir dir;
+    const auto out = dir.path() / "gallery";
+    const std::string settings = " --container " + shellQuoted((dir.path() / "c").string()) +
+                                 " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 --scale 1";
+    auto r = runHost("gallery --out " + shellQuoted(out.string()) + settings);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto summary = nlohmann::json::parse(r.out);
+    const int images = summary["images"];
+    // Three families for the store and six example days, five presentations for five states.
+    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 5);
+
+    const std::string page = readFile(out / "index.html");
+    for (const char* caption : {"Over the goal", "A figure too wide for the ring", "expanded", "minimal"})
+        EXPECT_NE(page.find(caption), std::string::npos) << caption;
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out))
+        if (e.path().extension() == ".png") ++files;
+    EXPECT_EQ(files, images);
+
+    ASSERT_TRUE(std::filesystem::exists(kChromium)) << "scripts/setup.sh installs chromium";
+    EXPECT_EQ(browserImageReport(out / "index.html"),
+              "LOADED " + std::to_string(images) + " OF " + std::to_string(images) + " ");
+}
+
+TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
+    TempDir dir;
+    auto r = runHost("gallery --scale 1 --os-version 16.0.3 --out " + shellQuoted((dir.path() / "g").string()) +
+                     " --container " + shellQuoted(dir.path().string()));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3);
+
+    writeFile(dir.path() / "file", "x");
+    auto bad = runHost("gallery --out " + shellQuoted((dir.path() / "file" / "sub").string()));
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+}
+
+}  // namespace
