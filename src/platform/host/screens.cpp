@@ -64,7 +64,7 @@ Picture finish(Canvas& canvas, Size points, const DrawOptions& options) {
     picture.points = points;
     picture.wrongFaces = toolkit::wrongFaces(canvas.faces());
     picture.bytes = options.format == ImageFormat::svg ? canvas.finishSVG()
-                                                        : toolkit::encodePNG(canvas.image());
+                                                        : toolkit::encodePNG(canvas.takeImage());
     return picture;
 }
 

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace toolkit {
 
@@ -23,8 +24,31 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
-// Kept free of objects with destructors: libpng reports errors by longjmp.
-bool writePNG(std::string* out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+// One row in straight (not premultiplied) RGBA, as PNG stores it.
+void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
+    for (int x = 0; x < width; ++x, to += 4) {
+        const std::uint32_t value = from[x];
+        const std::uint32_t alpha = value >> 24;
+        if (alpha == 255) {
+            to[0] = static_cast<std::uint8_t>(value >> 16);
+            to[1] = static_cast<std::uint8_t>(value >> 8);
+            to[2] = static_cast<std::uint8_t>(value);
+        } else if (alpha == 0) {
+            to[0] = to[1] = to[2] = 0;
+        } else {
+            to[0] = unpremultiply((value >> 16) & 0xFF, alpha);
+            to[1] = unpremultiply((value >> 8) & 0xFF, alpha);
+            to[2] = unpremultiply(value & 0xFF, alpha);
+        }
+        to[3] = static_cast<std::uint8_t>(alpha);
+    }
+}
+
+// Kept free of objects with destructors: libpng reports errors by longjmp. Rows are converted
+// one at a time into `row`, so encoding needs no second copy of the picture.
+bool writePNG(std::string* out, const Bitmap* image, std::uint8_t* row) {
+    const auto width = static_cast<png_uint_32>(image->width);
+    const auto height = static_cast<png_uint_32>(image->height);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -41,7 +65,10 @@ bool writePNG(std::string* out, png_uint_32 width, png_uint_32 height, png_bytep
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        straightRow(image->pixels.data() + static_cast<std::size_t>(y) * width, image->width, row);
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -64,32 +91,10 @@ std::string encodePNG(const Bitmap& image) {
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         throw std::invalid_argument("encodePNG: the image has no pixels or the wrong number");
     }
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
-    std::vector<std::uint8_t> bytes(rowBytes * static_cast<std::size_t>(image.height));
-    std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
-    std::uint8_t* to = bytes.data();
-    for (std::uint32_t value : image.pixels) {
-        std::uint32_t alpha = value >> 24;
-        if (alpha == 255) {
-            to[0] = static_cast<std::uint8_t>(value >> 16);
-            to[1] = static_cast<std::uint8_t>(value >> 8);
-            to[2] = static_cast<std::uint8_t>(value);
-        } else if (alpha == 0) {
-            to[0] = to[1] = to[2] = 0;
-        } else {
-            to[0] = unpremultiply((value >> 16) & 0xFF, alpha);
-            to[1] = unpremultiply((value >> 8) & 0xFF, alpha);
-            to[2] = unpremultiply(value & 0xFF, alpha);
-        }
-        to[3] = static_cast<std::uint8_t>(alpha);
-        to += 4;
-    }
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = bytes.data() + y * rowBytes;
-
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 4);
     std::string out;
-    out.reserve(bytes.size() / 8);
-    if (!writePNG(&out, static_cast<png_uint_32>(image.width),
-                  static_cast<png_uint_32>(image.height), rows.data())) {
+    out.reserve(image.pixels.size() / 2);
+    if (!writePNG(&out, &image, row.data())) {
         throw std::runtime_error("encodePNG: libpng failed to write the image");
     }
     return out;
