@@ -26,7 +26,8 @@ struct Store {
         foundation::setCurrentTimeZone("Europe/Moscow");
         foundation::setClock([] { return foundation::Date{1797066000}; });
         file = foundation::UserDefaults::plistPath(root, quillon::kSnapshotSuiteName);
-        std::string cmd = "QUILLON_CONTAINER=" + root.string() + " ./build/quillon-widgets store write examples/day.json >/dev/null";
+        std::string cmd = "QUILLON_CONTAINER=" + root.string() +
+                          " ./build/quillon-widgets store write examples/day.json >/dev/null";
         if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(file)) {
             std::fprintf(stderr, "run from the project root after building\n");
             std::exit(1);
@@ -65,8 +66,6 @@ BENCHMARK(BM_RawOpenReadClose);
 
 }  // namespace
 
-
-
 namespace {
 
 void BM_ReadStoredBytes(benchmark::State& state) {
@@ -78,16 +77,19 @@ BENCHMARK(BM_ReadStoredBytes);
 
 void BM_DecodeRecord(benchmark::State& state) {
     store();
-    auto bytes = *foundation::UserDefaults::make(quillon::kSnapshotSuiteName)->data(quillon::kSnapshotKey);
+    auto bytes =
+        *foundation::UserDefaults::make(quillon::kSnapshotSuiteName)->data(quillon::kSnapshotKey);
     for (auto _ : state)
-        benchmark::DoNotOptimize(foundation::JSONDecoder().decode<quillon::NutritionWidgetSnapshot>(bytes));
+        benchmark::DoNotOptimize(
+            foundation::JSONDecoder().decode<quillon::NutritionWidgetSnapshot>(bytes));
 }
 BENCHMARK(BM_DecodeRecord);
 
 void BM_StartOfDay(benchmark::State& state) {
     store();
     for (auto _ : state)
-        benchmark::DoNotOptimize(foundation::Calendar::current().startOfDay(foundation::Date::now()));
+        benchmark::DoNotOptimize(
+            foundation::Calendar::current().startOfDay(foundation::Date::now()));
 }
 BENCHMARK(BM_StartOfDay);
 

@@ -4,15 +4,24 @@ namespace quillon {
 
 std::string_view NutritionWidgetSnapshot::stringValue(CodingKeys key) {
     switch (key) {
-        case CodingKeys::caloriesConsumed: return "caloriesConsumed";
-        case CodingKeys::caloriesGoal: return "caloriesGoal";
-        case CodingKeys::proteinsConsumed: return "proteinsConsumed";
-        case CodingKeys::proteinsGoal: return "proteinsGoal";
-        case CodingKeys::fatsConsumed: return "fatsConsumed";
-        case CodingKeys::fatsGoal: return "fatsGoal";
-        case CodingKeys::carbsConsumed: return "carbsConsumed";
-        case CodingKeys::carbsGoal: return "carbsGoal";
-        case CodingKeys::dateEpoch: return "dateEpoch";
+        case CodingKeys::caloriesConsumed:
+            return "caloriesConsumed";
+        case CodingKeys::caloriesGoal:
+            return "caloriesGoal";
+        case CodingKeys::proteinsConsumed:
+            return "proteinsConsumed";
+        case CodingKeys::proteinsGoal:
+            return "proteinsGoal";
+        case CodingKeys::fatsConsumed:
+            return "fatsConsumed";
+        case CodingKeys::fatsGoal:
+            return "fatsGoal";
+        case CodingKeys::carbsConsumed:
+            return "carbsConsumed";
+        case CodingKeys::carbsGoal:
+            return "carbsGoal";
+        case CodingKeys::dateEpoch:
+            return "dateEpoch";
     }
     return {};
 }
@@ -26,15 +35,24 @@ std::optional<NutritionWidgetSnapshot::CodingKeys> NutritionWidgetSnapshot::codi
 
 std::int64_t& NutritionWidgetSnapshot::field(CodingKeys key) {
     switch (key) {
-        case CodingKeys::caloriesConsumed: return caloriesConsumed;
-        case CodingKeys::caloriesGoal: return caloriesGoal;
-        case CodingKeys::proteinsConsumed: return proteinsConsumed;
-        case CodingKeys::proteinsGoal: return proteinsGoal;
-        case CodingKeys::fatsConsumed: return fatsConsumed;
-        case CodingKeys::fatsGoal: return fatsGoal;
-        case CodingKeys::carbsConsumed: return carbsConsumed;
-        case CodingKeys::carbsGoal: return carbsGoal;
-        case CodingKeys::dateEpoch: break;
+        case CodingKeys::caloriesConsumed:
+            return caloriesConsumed;
+        case CodingKeys::caloriesGoal:
+            return caloriesGoal;
+        case CodingKeys::proteinsConsumed:
+            return proteinsConsumed;
+        case CodingKeys::proteinsGoal:
+            return proteinsGoal;
+        case CodingKeys::fatsConsumed:
+            return fatsConsumed;
+        case CodingKeys::fatsGoal:
+            return fatsGoal;
+        case CodingKeys::carbsConsumed:
+            return carbsConsumed;
+        case CodingKeys::carbsGoal:
+            return carbsGoal;
+        case CodingKeys::dateEpoch:
+            break;
     }
     return dateEpoch;
 }

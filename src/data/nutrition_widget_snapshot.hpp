@@ -1,4 +1,5 @@
-// NutritionWidgetSnapshot: the day's nutrition as the app writes it for the widget, and its JSON form.
+// NutritionWidgetSnapshot: the day's nutrition as the app writes it for the widget, and its JSON
+// form.
 #pragma once
 
 #include <array>

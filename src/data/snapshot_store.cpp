@@ -39,8 +39,9 @@ NutritionWidgetSnapshot snapshotForToday() {
     if (!stored) return defaultSnapshot;
     if (stored->dateEpoch == todayEpoch) return *stored;
     // Another day: the goals stay, nothing has been eaten yet today.
-    return NutritionWidgetSnapshot{0, stored->caloriesGoal, 0, stored->proteinsGoal, 0,
-                                   stored->fatsGoal,  0, stored->carbsGoal, todayEpoch};
+    return NutritionWidgetSnapshot{0,         stored->caloriesGoal, 0, stored->proteinsGoal,
+                                   0,         stored->fatsGoal,     0, stored->carbsGoal,
+                                   todayEpoch};
 }
 
 }  // namespace quillon

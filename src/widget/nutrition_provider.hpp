@@ -30,8 +30,9 @@ struct NutritionProvider {
     void getSnapshot(const widgetkit::TimelineProviderContext& context,
                      const std::function<void(NutritionEntry)>& completion) const;
     // Calls completion once, before returning: one entry, reloaded 30 minutes later.
-    void getTimeline(const widgetkit::TimelineProviderContext& context,
-                     const std::function<void(widgetkit::Timeline<NutritionEntry>)>& completion) const;
+    void getTimeline(
+        const widgetkit::TimelineProviderContext& context,
+        const std::function<void(widgetkit::Timeline<NutritionEntry>)>& completion) const;
 };
 
 static_assert(widgetkit::TimelineProvider<NutritionProvider>);

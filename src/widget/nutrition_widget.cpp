@@ -18,8 +18,8 @@ toolkit::View NutritionWidget::content(const NutritionEntry& entry) {
 }
 
 widgetkit::StaticConfiguration<NutritionProvider> NutritionWidget::body() const {
-    return widgetkit::StaticConfiguration<NutritionProvider>(kNutritionWidgetKind, NutritionProvider(),
-                                                             &NutritionWidget::content)
+    return widgetkit::StaticConfiguration<NutritionProvider>(
+               kNutritionWidgetKind, NutritionProvider(), &NutritionWidget::content)
         .configurationDisplayName("Калории")
         .description("Калории и макросы за сегодня")
         .supportedFamilies({WidgetFamily::systemSmall(), WidgetFamily::systemMedium(),

@@ -10,9 +10,11 @@ using widgetkit::WidgetFamily;
 toolkit::View NutritionWidgetView::body() const {
     const WidgetFamily family = _family.wrappedValue();
     if (family == WidgetFamily::systemMedium())
-        return ConditionalContent::first(ConditionalContent::first(MediumNutritionView{entry.snapshot}));
+        return ConditionalContent::first(
+            ConditionalContent::first(MediumNutritionView{entry.snapshot}));
     if (family == WidgetFamily::accessoryCircular())
-        return ConditionalContent::first(ConditionalContent::second(AccessoryNutritionView{entry.snapshot}));
+        return ConditionalContent::first(
+            ConditionalContent::second(AccessoryNutritionView{entry.snapshot}));
     return ConditionalContent::second(SmallNutritionView{entry.snapshot});
 }
 

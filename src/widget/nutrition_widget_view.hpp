@@ -11,7 +11,8 @@ struct NutritionWidgetView {
     static constexpr std::string_view viewName = "NutritionWidgetView";
 
     // Resolved when the body is evaluated: the family the host is rendering in.
-    widgetkit::Environment<widgetkit::WidgetFamily> _family{&widgetkit::EnvironmentValues::widgetFamily};
+    widgetkit::Environment<widgetkit::WidgetFamily> _family{
+        &widgetkit::EnvironmentValues::widgetFamily};
     NutritionEntry entry;
 
     explicit NutritionWidgetView(NutritionEntry entry) : entry(std::move(entry)) {}

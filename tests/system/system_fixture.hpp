@@ -16,7 +16,7 @@
 namespace quillon::testing {
 
 class HostFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         foundation::setContainerRoot(dir.path());
         setZone("Europe/Moscow");
@@ -40,8 +40,10 @@ protected:
                                      : plist_new_data(bytes.data(), bytes.size()));
         char* out = nullptr;
         std::uint32_t len = 0;
-        if (binary) plist_to_bin(dict, &out, &len);
-        else plist_to_xml(dict, &out, &len);
+        if (binary)
+            plist_to_bin(dict, &out, &len);
+        else
+            plist_to_xml(dict, &out, &len);
         testing_support::writeFile(plist(), std::string(out, len));
         std::free(out);
         plist_free(dict);

@@ -24,7 +24,9 @@ using Seconds = cctz::time_point<cctz::seconds>;
 // and exactly representable as doubles.
 constexpr double kMaxSeconds = 1e14;
 
-bool representable(double s) { return std::isfinite(s) && std::fabs(s) <= kMaxSeconds; }
+bool representable(double s) {
+    return std::isfinite(s) && std::fabs(s) <= kMaxSeconds;
+}
 
 std::shared_ptr<const Calendar::Zone> loadZone(const std::string& name) {
     cctz::time_zone tz;
@@ -66,7 +68,9 @@ bool setCurrentTimeZone(const std::string& zoneName) {
     return true;
 }
 
-std::string currentTimeZoneName() { return Calendar::current().timeZoneName(); }
+std::string currentTimeZoneName() {
+    return Calendar::current().timeZoneName();
+}
 
 Calendar Calendar::current() {
     std::lock_guard lock(zoneMutex());
@@ -84,7 +88,9 @@ std::optional<Calendar> Calendar::inZone(const std::string& zoneName) {
     return Calendar(std::move(zone));
 }
 
-const std::string& Calendar::timeZoneName() const { return zone_->name; }
+const std::string& Calendar::timeZoneName() const {
+    return zone_->name;
+}
 
 Date Calendar::startOfDay(Date date) const {
     double s = date.secondsSince1970;
@@ -93,7 +99,8 @@ Date Calendar::startOfDay(Date date) const {
     const cctz::civil_day day(cctz::convert(tp, zone_->tz));
     const auto lookup = zone_->tz.lookup(cctz::civil_second(day));
     // A skipped midnight starts the day at the transition; a repeated one at its first instance.
-    Seconds start = lookup.kind == cctz::time_zone::civil_lookup::SKIPPED ? lookup.trans : lookup.pre;
+    Seconds start =
+        lookup.kind == cctz::time_zone::civil_lookup::SKIPPED ? lookup.trans : lookup.pre;
     return Date{static_cast<double>(start.time_since_epoch().count())};
 }
 

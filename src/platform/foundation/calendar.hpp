@@ -10,7 +10,7 @@
 namespace foundation {
 
 class Calendar {
-public:
+  public:
     enum class Component { minute };
 
     // The user's current calendar: Gregorian in the host's current time zone.
@@ -31,7 +31,7 @@ public:
 
     struct Zone;
 
-private:
+  private:
     explicit Calendar(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
     std::shared_ptr<const Zone> zone_;
 };

@@ -38,6 +38,8 @@ void setClock(std::function<Date()> clock) {
     clockSlot() = std::move(clock);
 }
 
-void useSystemClock() { setClock(systemNow); }
+void useSystemClock() {
+    setClock(systemNow);
+}
 
 }  // namespace foundation

@@ -1,13 +1,13 @@
 #include "platform/foundation/json.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace foundation {
@@ -48,7 +48,8 @@ NumberReading readNumber(std::string_view text) {
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
         long long exponent = 0;
         for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
             exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000'000LL);
@@ -65,7 +66,8 @@ NumberReading readNumber(std::string_view text) {
         digits.append(static_cast<std::size_t>(point) - digits.size(), '0');
         const std::string limit = negative ? "9223372036854775808" : "9223372036854775807";
         if (digits.size() < 19 || digits <= limit) {
-            if (negative && digits == limit) return {true, std::numeric_limits<std::int64_t>::min(), 0};
+            if (negative && digits == limit)
+                return {true, std::numeric_limits<std::int64_t>::min(), 0};
             std::int64_t magnitude = 0;
             for (char c : digits) magnitude = magnitude * 10 + (c - '0');
             return {true, negative ? -magnitude : magnitude, 0};
@@ -111,7 +113,7 @@ struct DocumentFeeder {
         return doc.EndArray(elements);
     }
 
-private:
+  private:
     bool open() {
         if (++depth > kMaxJSONDepth) tooDeep = true;
         return !tooDeep;
@@ -162,7 +164,9 @@ const char* typeName(const Value& v) {
     return "a number";
 }
 
-const Value& asValue(const void* p) { return *static_cast<const Value*>(p); }
+const Value& asValue(const void* p) {
+    return *static_cast<const Value*>(p);
+}
 
 // The member's value; the first of repeated keys is the one found.
 Result<const Value*> member(const Value& object, std::string_view key, const char* expected) {
@@ -181,10 +185,14 @@ Result<const Value*> member(const Value& object, std::string_view key, const cha
 
 const char* kindName(DecodingError::Kind kind) {
     switch (kind) {
-        case DecodingError::Kind::keyNotFound: return "keyNotFound";
-        case DecodingError::Kind::valueNotFound: return "valueNotFound";
-        case DecodingError::Kind::typeMismatch: return "typeMismatch";
-        case DecodingError::Kind::dataCorrupted: return "dataCorrupted";
+        case DecodingError::Kind::keyNotFound:
+            return "keyNotFound";
+        case DecodingError::Kind::valueNotFound:
+            return "valueNotFound";
+        case DecodingError::Kind::typeMismatch:
+            return "typeMismatch";
+        case DecodingError::Kind::dataCorrupted:
+            return "dataCorrupted";
     }
     return "dataCorrupted";
 }
@@ -268,6 +276,8 @@ void KeyedEncodingContainer::encode(std::string_view key, const std::string& val
 void KeyedEncodingContainer::encode(std::string_view key, const KeyedEncodingContainer& nested) {
     impl_->object[std::string(key)] = nested.impl_->object;
 }
-std::string KeyedEncodingContainer::json() const { return impl_->object.dump(); }
+std::string KeyedEncodingContainer::json() const {
+    return impl_->object.dump();
+}
 
 }  // namespace foundation

@@ -16,7 +16,7 @@ namespace foundation {
 inline constexpr int kMaxJSONDepth = 512;
 
 class KeyedDecodingContainer {
-public:
+  public:
     bool contains(std::string_view key) const;
     // A whole number within Int64: `1200`, `-0`, `1.0`, `1e2`; never a fraction or out of range.
     Result<std::int64_t> decodeInt64(std::string_view key) const;
@@ -24,7 +24,7 @@ public:
     Result<KeyedDecodingContainer> nestedContainer(std::string_view key) const;
     std::vector<std::string> allKeys() const;
 
-private:
+  private:
     friend class JSONDecoder;
     KeyedDecodingContainer(std::shared_ptr<const void> doc, const void* object)
         : doc_(std::move(doc)), object_(object) {}
@@ -33,11 +33,12 @@ private:
 };
 
 class JSONDecoder {
-public:
+  public:
     // The top-level keyed container of a document: the top level must be an object.
     Result<KeyedDecodingContainer> container(std::string_view bytes) const;
     Result<KeyedDecodingContainer> container(const Data& bytes) const {
-        return container(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return container(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
 
     // T provides `static Result<T> decode(const KeyedDecodingContainer&)`.
@@ -50,7 +51,7 @@ public:
 };
 
 class KeyedEncodingContainer {
-public:
+  public:
     KeyedEncodingContainer();
     ~KeyedEncodingContainer();
     KeyedEncodingContainer(KeyedEncodingContainer&&) noexcept;
@@ -62,13 +63,13 @@ public:
     // The members written so far, in the order written.
     std::string json() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 class JSONEncoder {
-public:
+  public:
     // T provides `void encode(KeyedEncodingContainer&) const`.
     template <class T>
     std::string encode(const T& value) const {

@@ -10,8 +10,8 @@ namespace foundation {
 struct DecodingError {
     enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
     Kind kind;
-    std::string key;      // the member concerned; empty for the document itself
-    std::string detail;   // what the decoder saw
+    std::string key;     // the member concerned; empty for the document itself
+    std::string detail;  // what the decoder saw
 
     // One line in the platform's manner: `keyNotFound: "carbs"`.
     std::string description() const;
@@ -22,7 +22,7 @@ const char* kindName(DecodingError::Kind kind);
 
 template <class T>
 class Result {
-public:
+  public:
     Result(T value) : v_(std::move(value)) {}
     Result(DecodingError error) : v_(std::move(error)) {}
 
@@ -34,7 +34,7 @@ public:
     const T* operator->() const { return &value(); }
     const DecodingError& error() const { return std::get<1>(v_); }
 
-private:
+  private:
     std::variant<T, DecodingError> v_;
 };
 

@@ -13,7 +13,7 @@ namespace foundation {
 using Data = std::vector<std::uint8_t>;
 
 class UserDefaults {
-public:
+  public:
     // None when the suite name cannot name a store (empty, or holding a path separator).
     static std::optional<UserDefaults> make(const std::string& suiteName);
 
@@ -27,7 +27,7 @@ public:
     static std::filesystem::path plistPath(const std::filesystem::path& root,
                                            const std::string& suiteName);
 
-private:
+  private:
     explicit UserDefaults(std::string path) : path_(std::move(path)) {}
     std::string path_;
 };

@@ -208,8 +208,12 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
     const Picture picture = drawActivity(content, draw);
     requireChosenFaces(picture);
     writeOutput(*outPath, picture.bytes);
-    out << ordered_json{{"wrote", *outPath}, {"presentation", *presentationName}, {"format", format},
-                        {"width", picture.points.width}, {"height", picture.points.height}}.dump()
+    out << ordered_json{{"wrote", *outPath},
+                        {"presentation", *presentationName},
+                        {"format", format},
+                        {"width", picture.points.width},
+                        {"height", picture.points.height}}
+               .dump()
         << "\n";
     return 0;
 }

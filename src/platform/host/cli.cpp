@@ -52,7 +52,8 @@ std::optional<std::string> Arguments::positional() {
 void Arguments::finish() const {
     for (std::size_t i = 0; i < args_.size(); ++i) {
         if (taken_[i]) continue;
-        if (args_[i].size() > 1 && args_[i][0] == '-') throw UsageError("unknown option " + args_[i]);
+        if (args_[i].size() > 1 && args_[i][0] == '-')
+            throw UsageError("unknown option " + args_[i]);
         throw UsageError("unexpected argument " + args_[i]);
     }
 }
@@ -64,13 +65,15 @@ void HostSettings::apply(Arguments& args) {
     }
     if (auto zone = args.option("--time-zone")) {
         if (!foundation::setCurrentTimeZone(*zone))
-            throw UsageError("unknown time zone " + *zone + " (an IANA name such as Europe/Moscow)");
+            throw UsageError("unknown time zone " + *zone +
+                             " (an IANA name such as Europe/Moscow)");
     }
     if (auto now = args.option("--now")) {
         auto moment = parseMoment(*now);
         if (!moment)
-            throw UsageError("cannot read --now " + *now +
-                             " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+            throw UsageError(
+                "cannot read --now " + *now +
+                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
         foundation::setClock([m = *moment] { return m; });
     }
     if (auto version = args.option("--os-version")) {

@@ -19,7 +19,7 @@ struct InputError : std::runtime_error {
 
 // The arguments of one command, taken option by option; what is left over is an error.
 class Arguments {
-public:
+  public:
     explicit Arguments(std::vector<std::string> args) : args_(std::move(args)) {}
 
     bool flag(const std::string& name);
@@ -29,7 +29,7 @@ public:
     // Throws UsageError naming the first argument nobody took.
     void finish() const;
 
-private:
+  private:
     std::vector<std::string> args_;
     std::vector<bool> taken_ = std::vector<bool>(args_.size(), false);
 };
@@ -45,7 +45,8 @@ struct HostSettings {
         "                       (2026-12-12T12:00:00+03:00) or @ and Unix seconds (@1797066000);\n"
         "                       default the real clock\n"
         "  --time-zone ZONE     IANA zone name (default TZ, then /etc/localtime)\n"
-        "  --os-version X.Y[.Z] the running system version (default 18.2.0, the newest simulated)\n";
+        "  --os-version X.Y[.Z] the running system version (default 18.2.0, the newest "
+        "simulated)\n";
 
     // Takes the settings out of `args` and applies them; throws UsageError on bad values.
     static void apply(Arguments& args);

@@ -10,11 +10,13 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/activity_commands.hpp"
+#include "platform/host/activity_replay.hpp"
 #include "platform/host/cli.hpp"
+#include "platform/host/gallery.hpp"
 #include "platform/host/host_app.hpp"
 #include "platform/host/plist_store.hpp"
-#include "platform/host/gallery.hpp"
 #include "platform/host/screens.hpp"
+#include "platform/host/simulate.hpp"
 #include "platform/host/time_text.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/widgetkit/environment.hpp"
@@ -43,6 +45,11 @@ constexpr const char* kUsage =
     "                               the live activity's tree for a state or push payload\n"
     "  gallery --out DIR [--state FILE ...]\n"
     "                               every size and presentation drawn, with an index.html\n"
+    "  simulate --from TIME --until TIME [--writes FILE] [--out DIR]\n"
+    "                               the widget's timeline played over virtual time against the\n"
+    "                               phone app's writes, with the spans it showed stale data\n"
+    "  activity replay FILE [--out DIR]\n"
+    "                               the live activity played from a file of push payloads\n"
     "  store write FILE|-           the phone app's side: store bytes as data\n"
     "  store write-string FILE|-    store the bytes as a string value (the wrong type)\n"
     "  store show                   the stored value and its type\n"
@@ -58,11 +65,13 @@ struct Request {
 
 std::string readInput(const std::string& path) {
     if (path == "-") {
-        std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        std::string bytes((std::istreambuf_iterator<char>(std::cin)),
+                          std::istreambuf_iterator<char>());
         return bytes;
     }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw InputError("cannot read " + path + ": no such file");
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw InputError("cannot read " + path + ": no such file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw InputError("cannot read " + path);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -82,12 +91,14 @@ ordered_json entryJSON(const widgetkit::HostEntry& entry) {
     return j;
 }
 
-const HostStaticWidget& staticWidget(const std::vector<HostWidget>& all, const std::optional<std::string>& kind) {
+const HostStaticWidget& staticWidget(const std::vector<HostWidget>& all,
+                                     const std::optional<std::string>& kind) {
     for (const auto& w : all) {
         if (const auto* s = std::get_if<HostStaticWidget>(&w))
             if (!kind || s->kind == *kind) return *s;
     }
-    throw UsageError(kind ? "the bundle has no widget of kind " + *kind : "the bundle has no static widget");
+    throw UsageError(kind ? "the bundle has no widget of kind " + *kind
+                          : "the bundle has no static widget");
 }
 
 widgetkit::TimelineProviderContext contextFor(const widgetkit::WidgetFamily& family) {
@@ -96,7 +107,8 @@ widgetkit::TimelineProviderContext contextFor(const widgetkit::WidgetFamily& fam
     return ctx;
 }
 
-widgetkit::HostEntry freshTimelineEntry(const HostStaticWidget& w, const widgetkit::TimelineProviderContext& ctx) {
+widgetkit::HostEntry freshTimelineEntry(const HostStaticWidget& w,
+                                        const widgetkit::TimelineProviderContext& ctx) {
     std::optional<widgetkit::HostTimeline> got;
     w.getTimeline(ctx, [&](widgetkit::HostTimeline t) { got = std::move(t); });
     if (!got || got->entries.empty()) throw InputError("the widget gave no timeline entry");
@@ -110,7 +122,9 @@ bool wantsHelp(Arguments& args, std::ostream& out, const std::string& text) {
 }
 
 int commandWidgets(Request& r) {
-    if (wantsHelp(r.args, r.out, "usage: quillon-widgets widgets [host settings]\n\nThe bundle's widgets as the host sees them, as JSON."))
+    if (wantsHelp(r.args, r.out,
+                  "usage: quillon-widgets widgets [host settings]\n\nThe bundle's widgets as the "
+                  "host sees them, as JSON."))
         return 0;
     HostSettings::apply(r.args);
     r.args.finish();
@@ -124,7 +138,8 @@ int commandWidgets(Request& r) {
             j["families"] = ordered_json::array();
             for (const auto& f : s->families) j["families"].push_back(f.name());
             list.push_back(j);
-        } else if (const auto* a = std::get_if<std::shared_ptr<const widgetkit::HostActivityWidget>>(&w)) {
+        } else if (const auto* a =
+                       std::get_if<std::shared_ptr<const widgetkit::HostActivityWidget>>(&w)) {
             list.push_back(ordered_json{{"kind", nullptr}, {"activity", (*a)->attributesType}});
         }
     }
@@ -133,11 +148,15 @@ int commandWidgets(Request& r) {
 }
 
 int commandProvider(Request& r, const std::string& which) {
-    if (wantsHelp(r.args, r.out,
-                  "usage: quillon-widgets " + which + " [--kind KIND] [--family F] [host settings]\n\n"
-                  "Asks the nutrition widget's provider for its " + which + " and prints it as JSON.\n"
-                  "  --kind KIND   the widget to ask (default the bundle's first)\n"
-                  "  --family F    the family named in the request's context (default systemSmall)"))
+    if (wantsHelp(
+            r.args, r.out,
+            "usage: quillon-widgets " + which +
+                " [--kind KIND] [--family F] [host settings]\n\n"
+                "Asks the nutrition widget's provider for its " +
+                which +
+                " and prints it as JSON.\n"
+                "  --kind KIND   the widget to ask (default the bundle's first)\n"
+                "  --family F    the family named in the request's context (default systemSmall)"))
         return 0;
     HostSettings::apply(r.args);
     auto kind = r.args.option("--kind");
@@ -155,7 +174,8 @@ int commandProvider(Request& r, const std::string& which) {
             ++calls;
             r.out << entryJSON(e).dump() << "\n";
         });
-        if (calls != 1) throw InputError("the provider completed " + std::to_string(calls) + " times");
+        if (calls != 1)
+            throw InputError("the provider completed " + std::to_string(calls) + " times");
     } else {
         int calls = 0;
         w.getTimeline(ctx, [&](widgetkit::HostTimeline t) {
@@ -165,31 +185,40 @@ int commandProvider(Request& r, const std::string& which) {
             for (const auto& e : t.entries) j["entries"].push_back(entryJSON(e));
             ordered_json policy;
             switch (t.policy.kind) {
-                case widgetkit::TimelineReloadPolicy::Kind::after: policy["after"] = moment(t.policy.date); break;
-                case widgetkit::TimelineReloadPolicy::Kind::atEnd: policy["atEnd"] = true; break;
-                case widgetkit::TimelineReloadPolicy::Kind::never: policy["never"] = true; break;
+                case widgetkit::TimelineReloadPolicy::Kind::after:
+                    policy["after"] = moment(t.policy.date);
+                    break;
+                case widgetkit::TimelineReloadPolicy::Kind::atEnd:
+                    policy["atEnd"] = true;
+                    break;
+                case widgetkit::TimelineReloadPolicy::Kind::never:
+                    policy["never"] = true;
+                    break;
             }
             j["policy"] = policy;
             r.out << j.dump() << "\n";
         });
-        if (calls != 1) throw InputError("the provider completed " + std::to_string(calls) + " times");
+        if (calls != 1)
+            throw InputError("the provider completed " + std::to_string(calls) + " times");
     }
     return 0;
 }
 
 int commandRender(Request& r) {
-    if (wantsHelp(r.args, r.out,
-                  "usage: quillon-widgets render --family F --format tree|png|svg [--out FILE]\n"
-                  "                              [--kind KIND] [--device D] [--scale 1|2|3] [host settings]\n\n"
-                  "Takes the entry of a fresh timeline, as the host does, and shows what the widget's\n"
-                  "content builder returns for it in family F (systemSmall, systemMedium,\n"
-                  "accessoryCircular, or any other family name, which the widget does not declare):\n"
-                  "  --format tree   the view tree as JSON on stdout\n"
-                  "  --format png    the widget drawn as the phone shows it (default scale 3)\n"
-                  "  --format svg    the same as vector graphics\n"
-                  "  --out FILE      where the picture goes (required for png and svg)\n"
-                  "  --device D      the phone class: " + deviceNames() + " (default " +
-                      defaultDevice().name + ")"))
+    if (wantsHelp(
+            r.args, r.out,
+            "usage: quillon-widgets render --family F --format tree|png|svg [--out FILE]\n"
+            "                              [--kind KIND] [--device D] [--scale 1|2|3] [host "
+            "settings]\n\n"
+            "Takes the entry of a fresh timeline, as the host does, and shows what the widget's\n"
+            "content builder returns for it in family F (systemSmall, systemMedium,\n"
+            "accessoryCircular, or any other family name, which the widget does not declare):\n"
+            "  --format tree   the view tree as JSON on stdout\n"
+            "  --format png    the widget drawn as the phone shows it (default scale 3)\n"
+            "  --format svg    the same as vector graphics\n"
+            "  --out FILE      where the picture goes (required for png and svg)\n"
+            "  --device D      the phone class: " +
+                deviceNames() + " (default " + defaultDevice().name + ")"))
         return 0;
     HostSettings::apply(r.args);
     auto kind = r.args.option("--kind");
@@ -214,8 +243,12 @@ int commandRender(Request& r) {
     const Picture picture = drawWidget(view, f, draw);
     requireChosenFaces(picture);
     writeOutput(*outPath, picture.bytes);
-    r.out << ordered_json{{"wrote", *outPath}, {"family", *family}, {"format", format},
-                          {"width", picture.points.width}, {"height", picture.points.height}}.dump()
+    r.out << ordered_json{{"wrote", *outPath},
+                          {"family", *family},
+                          {"format", format},
+                          {"width", picture.points.width},
+                          {"height", picture.points.height}}
+                 .dump()
           << "\n";
     return 0;
 }
@@ -228,8 +261,11 @@ int commandStore(Request& r) {
         "       quillon-widgets store show                the stored value and its type\n"
         "       quillon-widgets store remove              remove the stored value\n\n"
         "Plays the phone app's side of the app-group store.\n"
-        "  --suite NAME  the app group (default " + std::string(kHostAppSuite) + ")\n"
-        "  --key KEY     the key (default " + std::string(kHostAppSnapshotKey) + ")";
+        "  --suite NAME  the app group (default " +
+        std::string(kHostAppSuite) +
+        ")\n"
+        "  --key KEY     the key (default " +
+        std::string(kHostAppSnapshotKey) + ")";
     if (wantsHelp(r.args, r.out, help)) return 0;
     HostSettings::apply(r.args);
     auto suite = r.args.option("--suite").value_or(kHostAppSuite);
@@ -244,9 +280,13 @@ int commandStore(Request& r) {
             r.args.finish();
             if (!file) throw UsageError("store " + *action + " needs FILE or -");
             auto bytes = readInput(*file);
-            writeStoreValue(plist, key, bytes, *action == "write" ? StoredKind::data : StoredKind::string);
-            r.out << ordered_json{{"wrote", *action == "write" ? "data" : "string"}, {"key", key},
-                                  {"bytes", bytes.size()}, {"suite", plist.string()}}.dump()
+            writeStoreValue(plist, key, bytes,
+                            *action == "write" ? StoredKind::data : StoredKind::string);
+            r.out << ordered_json{{"wrote", *action == "write" ? "data" : "string"},
+                                  {"key", key},
+                                  {"bytes", bytes.size()},
+                                  {"suite", plist.string()}}
+                         .dump()
                   << "\n";
         } else if (*action == "show") {
             r.args.finish();
@@ -254,9 +294,12 @@ int commandStore(Request& r) {
         } else if (*action == "remove") {
             r.args.finish();
             bool removed = removeStoreValue(plist, key);
-            r.out << ordered_json{{"removed", removed}, {"key", key}, {"suite", plist.string()}}.dump() << "\n";
+            r.out << ordered_json{{"removed", removed}, {"key", key}, {"suite", plist.string()}}
+                         .dump()
+                  << "\n";
         } else {
-            throw UsageError("unknown store action " + *action + " (write, write-string, show, remove)");
+            throw UsageError("unknown store action " + *action +
+                             " (write, write-string, show, remove)");
         }
     } catch (const std::runtime_error& e) {
         if (dynamic_cast<const UsageError*>(&e) || dynamic_cast<const InputError*>(&e)) throw;
@@ -287,6 +330,11 @@ int runHost(const std::vector<std::string>& argv, const BundleWidgets& widgets, 
         if (command == "render") return commandRender(r);
         if (command == "store") return commandStore(r);
         if (command == "gallery") return commandGallery(args, widgets, out);
+        if (command == "simulate") return commandSimulate(args, widgets, out);
+        if (command == "activity" && argv.size() > 1 && argv[1] == "replay") {
+            Arguments replay(std::vector<std::string>(argv.begin() + 2, argv.end()));
+            return commandActivityReplay(replay, widgets, out);
+        }
         if (command == "activity") return commandActivity(r.args, r.widgets, r.out);
         throw UsageError("unknown command " + command + " (try --help)");
     } catch (const UsageError& e) {

@@ -37,8 +37,9 @@ const ExampleDay kExampleDays[] = {
     {"negative-eaten", "Negative amounts eaten", {-50, 2000, -5, 150, 0, 70, 12, 250}},
     {"too-wide", "A figure too wide for the ring", {0, 123456789012, 45, 120, 30, 70, 100, 250}},
 };
-const char* kSnapshotKeys[] = {"caloriesConsumed", "caloriesGoal", "proteinsConsumed", "proteinsGoal",
-                               "fatsConsumed",     "fatsGoal",     "carbsConsumed",    "carbsGoal"};
+const char* kSnapshotKeys[] = {"caloriesConsumed", "caloriesGoal", "proteinsConsumed",
+                               "proteinsGoal",     "fatsConsumed", "fatsGoal",
+                               "carbsConsumed",    "carbsGoal"};
 
 struct ExampleState {
     const char* name;
@@ -46,27 +47,41 @@ struct ExampleState {
     const char* json;
 };
 const ExampleState kExampleStates[] = {
-    {"midday", "1200 of 2000 eaten", R"({"eaten":1200,"target":2000,"protein":80,"fat":45,"carbs":130})"},
-    {"over-target", "Over the target", R"({"eaten":2500,"target":2000,"protein":150,"fat":90,"carbs":260})"},
+    {"midday", "1200 of 2000 eaten",
+     R"({"eaten":1200,"target":2000,"protein":80,"fat":45,"carbs":130})"},
+    {"over-target", "Over the target",
+     R"({"eaten":2500,"target":2000,"protein":150,"fat":90,"carbs":260})"},
     {"target-zero", "Target 0", R"({"eaten":0,"target":0,"protein":0,"fat":0,"carbs":0})"},
-    {"negative", "Negative amounts", R"({"eaten":-100,"target":2000,"protein":-5,"fat":0,"carbs":12})"},
-    {"too-wide", "A figure too wide for the ring", R"({"eaten":0,"target":98765432109,"protein":80,"fat":45,"carbs":130})"},
+    {"negative", "Negative amounts",
+     R"({"eaten":-100,"target":2000,"protein":-5,"fat":0,"carbs":12})"},
+    {"too-wide", "A figure too wide for the ring",
+     R"({"eaten":0,"target":98765432109,"protein":80,"fat":45,"carbs":130})"},
 };
 
 const char* kFamilies[] = {"systemSmall", "systemMedium", "accessoryCircular"};
-const ActivityPresentation kPresentations[] = {ActivityPresentation::lockScreen, ActivityPresentation::expanded,
-                                               ActivityPresentation::compactLeading,
-                                               ActivityPresentation::compactTrailing, ActivityPresentation::minimal};
+const ActivityPresentation kPresentations[] = {
+    ActivityPresentation::lockScreen, ActivityPresentation::expanded,
+    ActivityPresentation::compactLeading, ActivityPresentation::compactTrailing,
+    ActivityPresentation::minimal};
 
 std::string html(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -85,8 +100,9 @@ struct Section {
 };
 
 class Gallery {
-public:
-    Gallery(std::filesystem::path dir, DrawOptions options) : dir_(std::move(dir)), options_(options) {}
+  public:
+    Gallery(std::filesystem::path dir, DrawOptions options)
+        : dir_(std::move(dir)), options_(options) {}
 
     Figure draw(const std::string& file, const std::string& caption, const Picture& picture) {
         requireChosenFaces(picture);
@@ -96,7 +112,7 @@ public:
     const char* extension() const { return options_.format == ImageFormat::svg ? ".svg" : ".png"; }
     const DrawOptions& options() const { return options_; }
 
-private:
+  private:
     std::filesystem::path dir_;
     DrawOptions options_;
 };
@@ -116,7 +132,8 @@ std::vector<Figure> widgetFigures(Gallery& gallery, const widgetkit::HostStaticW
         if (!entry) throw InputError("the widget gave no timeline entry");
         widgetkit::EnvironmentScope scope({family});
         const Picture picture = drawWidget(widget.content(*entry), family, gallery.options());
-        figures.push_back(gallery.draw(prefix + "-" + name + gallery.extension(), caption + " · " + name, picture));
+        figures.push_back(gallery.draw(prefix + "-" + name + gallery.extension(),
+                                       caption + " · " + name, picture));
     }
     return figures;
 }
@@ -137,8 +154,9 @@ std::string page(const std::vector<Section>& sections, const std::string& settin
         if (!s.note.empty()) o << "<p class=\"note\">" << html(s.note) << "</p>\n";
         o << "<div class=\"row\">\n";
         for (const auto& f : s.figures)
-            o << "<figure><img src=\"" << html(f.file) << "\" alt=\"" << html(f.caption) << "\" width=\""
-              << std::lround(f.width) << "\"><figcaption>" << html(f.caption) << "</figcaption></figure>\n";
+            o << "<figure><img src=\"" << html(f.file) << "\" alt=\"" << html(f.caption)
+              << "\" width=\"" << std::lround(f.width) << "\"><figcaption>" << html(f.caption)
+              << "</figcaption></figure>\n";
         o << "</div>\n</section>\n";
     }
     o << "</body>\n</html>\n";
@@ -188,7 +206,8 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
     std::vector<Section> sections;
     const widgetkit::HostStaticWidget* nutrition = nullptr;
     for (const auto& w : all)
-        if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w); s && !nutrition) nutrition = s;
+        if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w); s && !nutrition)
+            nutrition = s;
 
     if (nutrition) {
         sections.push_back({"Today, from the store", foundation::containerRoot().string(),
@@ -203,16 +222,18 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
         const auto calendar = foundation::Calendar::current();
         const auto today = static_cast<std::int64_t>(
             calendar.startOfDay(foundation::Date::now()).timeIntervalSince1970());
-        Section examples{"Example days", "Written by the phone app for today, then read by the widget", {}};
+        Section examples{
+            "Example days", "Written by the phone app for today, then read by the widget", {}};
         try {
             foundation::setContainerRoot(temp);
             for (const auto& day : kExampleDays) {
                 ordered_json record;
                 for (int i = 0; i < 8; ++i) record[kSnapshotKeys[i]] = day.values[i];
                 record["dateEpoch"] = today;
-                writeStoreValue(foundation::UserDefaults::plistPath(temp, kHostAppSuite), kHostAppSnapshotKey,
-                                record.dump(), StoredKind::data);
-                for (auto& f : widgetFigures(gallery, *nutrition, std::string("day-") + day.name, day.caption))
+                writeStoreValue(foundation::UserDefaults::plistPath(temp, kHostAppSuite),
+                                kHostAppSnapshotKey, record.dump(), StoredKind::data);
+                for (auto& f : widgetFigures(gallery, *nutrition, std::string("day-") + day.name,
+                                             day.caption))
                     examples.figures.push_back(std::move(f));
             }
         } catch (...) {
@@ -227,32 +248,38 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
 
     const auto* activity = activityWidget(all);
     if (activity == nullptr) {
-        sections.push_back({"Live activity", "Not offered on system " + foundation::operatingSystemVersion().text(), {}});
+        sections.push_back({"Live activity",
+                            "Not offered on system " + foundation::operatingSystemVersion().text(),
+                            {}});
     } else {
         std::vector<std::tuple<std::string, std::string, std::string>> inputs;
         for (const auto& s : kExampleStates) inputs.emplace_back(s.name, s.caption, s.json);
         int n = 0;
         for (const auto& path : states)
-            inputs.emplace_back("state-" + std::to_string(++n), std::filesystem::path(path).filename().string(),
+            inputs.emplace_back("state-" + std::to_string(++n),
+                                std::filesystem::path(path).filename().string(),
                                 readFileOrThrow(path));
         for (const auto& [name, caption, bytes] : inputs) {
             auto delivery = widgetkit::readActivityDelivery(*activity, bytes);
             if (!delivery) throw InputError(caption + ": " + delivery.error().description());
             widgetkit::HostActivityContext context{
-                delivery->attributes ? *delivery->attributes : activity->defaultAttributes(), delivery->state};
+                delivery->attributes ? *delivery->attributes : activity->defaultAttributes(),
+                delivery->state};
             Section section{"Live activity: " + caption, delivery->state.json, {}};
             for (auto presentation : kPresentations) {
                 const auto content = activityPresentationContent(*activity, context, presentation);
                 const std::string p(toString(presentation));
-                section.figures.push_back(gallery.draw("activity-" + name + "-" + p + gallery.extension(), p,
-                                                       drawActivity(content, options)));
+                section.figures.push_back(
+                    gallery.draw("activity-" + name + "-" + p + gallery.extension(), p,
+                                 drawActivity(content, options)));
             }
             sections.push_back(std::move(section));
         }
     }
 
     const std::string settings = "System " + foundation::operatingSystemVersion().text() + " · " +
-                                 options.device->name + " · time zone " + foundation::currentTimeZoneName();
+                                 options.device->name + " · time zone " +
+                                 foundation::currentTimeZoneName();
     writeOutput((dir / "index.html").string(), page(sections, settings));
     std::size_t count = 0;
     for (const auto& s : sections) count += s.figures.size();

@@ -42,7 +42,9 @@ PlistPtr loadDictionary(const std::filesystem::path& plist) {
 void saveDictionary(const std::filesystem::path& plist, plist_t dict) {
     std::error_code ec;
     std::filesystem::create_directories(plist.parent_path(), ec);
-    if (ec) throw std::runtime_error("cannot create " + plist.parent_path().string() + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot create " + plist.parent_path().string() + ": " +
+                                 ec.message());
     char* bin = nullptr;
     std::uint32_t length = 0;
     plist_to_bin(dict, &bin, &length);
@@ -73,12 +75,14 @@ bool validUtf8(const std::string& s) {
 }
 
 std::string base64(const std::string& in) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
         unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                     (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
+                     (static_cast<unsigned char>(in[i + 1]) << 8) |
+                     static_cast<unsigned char>(in[i + 2]);
         for (int s = 18; s >= 0; s -= 6) out += alphabet[(v >> s) & 63];
     }
     if (i < in.size()) {
@@ -135,8 +139,10 @@ std::string describeStoreValue(const std::filesystem::path& plist, const std::st
             std::free(buf);
             out["type"] = "data";
             out["length"] = bytes.size();
-            if (validUtf8(bytes)) out["utf8"] = bytes;
-            else out["base64"] = base64(bytes);
+            if (validUtf8(bytes))
+                out["utf8"] = bytes;
+            else
+                out["base64"] = base64(bytes);
             break;
         }
         case PLIST_STRING: {
@@ -147,13 +153,27 @@ std::string describeStoreValue(const std::filesystem::path& plist, const std::st
             std::free(buf);
             break;
         }
-        case PLIST_UINT: out["type"] = "integer"; break;
-        case PLIST_REAL: out["type"] = "real"; break;
-        case PLIST_BOOLEAN: out["type"] = "boolean"; break;
-        case PLIST_DICT: out["type"] = "dictionary"; break;
-        case PLIST_ARRAY: out["type"] = "array"; break;
-        case PLIST_DATE: out["type"] = "date"; break;
-        default: out["type"] = "other"; break;
+        case PLIST_UINT:
+            out["type"] = "integer";
+            break;
+        case PLIST_REAL:
+            out["type"] = "real";
+            break;
+        case PLIST_BOOLEAN:
+            out["type"] = "boolean";
+            break;
+        case PLIST_DICT:
+            out["type"] = "dictionary";
+            break;
+        case PLIST_ARRAY:
+            out["type"] = "array";
+            break;
+        case PLIST_DATE:
+            out["type"] = "date";
+            break;
+        default:
+            out["type"] = "other";
+            break;
     }
     return out.dump();
 }

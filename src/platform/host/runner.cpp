@@ -25,8 +25,8 @@ void captureArguments(int argc, char** argv, char**) {
     gArgv = argv;
 }
 
-__attribute__((section(".init_array"), used)) void (*captureArgumentsEntry)(int, char**, char**) =
-    &captureArguments;
+__attribute__((section(".init_array"),
+               used)) void (*captureArgumentsEntry)(int, char**, char**) = &captureArguments;
 
 }  // namespace
 

@@ -27,8 +27,8 @@ const std::vector<Device>& devices() {
 }
 
 // Fixed colours of the simulated screens, dark appearance.
-const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);         // lock screen behind banners
-const Color kDefaultWidgetBackground = Color::black();            // a widget that paints none
+const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // lock screen behind banners
+const Color kDefaultWidgetBackground = Color::black();   // a widget that paints none
 const Color kIsland = Color::black();
 
 constexpr double kWidgetCornerRadius = 22;
@@ -56,7 +56,8 @@ Size familySize(const widgetkit::WidgetFamily& family, const Device& device) {
 }
 
 Canvas canvasFor(Size points, const DrawOptions& options) {
-    return options.format == ImageFormat::svg ? Canvas::svg(points) : Canvas::raster(points, options.scale);
+    return options.format == ImageFormat::svg ? Canvas::svg(points)
+                                              : Canvas::raster(points, options.scale);
 }
 
 Picture finish(Canvas& canvas, Size points, const DrawOptions& options) {
@@ -64,15 +65,19 @@ Picture finish(Canvas& canvas, Size points, const DrawOptions& options) {
     picture.points = points;
     picture.wrongFaces = toolkit::wrongFaces(canvas.faces());
     picture.bytes = options.format == ImageFormat::svg ? canvas.finishSVG()
-                                                        : toolkit::encodePNG(canvas.takeImage());
+                                                       : toolkit::encodePNG(canvas.takeImage());
     return picture;
 }
 
-Rect inset(Rect r, double by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
+Rect inset(Rect r, double by) {
+    return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by};
+}
 
 }  // namespace
 
-const Device& defaultDevice() { return devices().front(); }
+const Device& defaultDevice() {
+    return devices().front();
+}
 
 const Device* deviceNamed(const std::string& name) {
     for (const auto& d : devices())
@@ -105,7 +110,7 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
         canvas.clipRoundedRect(bounds, kWidgetCornerRadius);
         // The container background covers the whole widget, margins included.
         canvas.fillRect(bounds, layout.containerBackground ? layout.containerBackground->color
-                                                            : kDefaultWidgetBackground);
+                                                           : kDefaultWidgetBackground);
     }
     canvas.draw(layout);
     return finish(canvas, size, options);
@@ -116,9 +121,10 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     switch (content.presentation) {
         case ActivityPresentation::lockScreen: {
             // The banner is as tall as its content, within the platform's limits.
-            const LayoutResult probe =
-                toolkit::layout(content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt});
-            const double height = std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
+            const LayoutResult probe = toolkit::layout(
+                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt});
+            const double height =
+                std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
             const Size size{device.activityWidth, height};
             const Rect bounds{0, 0, size.width, size.height};
             const LayoutResult layout = toolkit::layoutIn(content.view, bounds);
@@ -136,7 +142,8 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
             const Rect bounds{0, 0, size.width, size.height};
             const bool leading = content.presentation == ActivityPresentation::compactLeading;
             // Each view has its slot beside the camera, less the margin at the island's edge.
-            const Rect slot = leading ? Rect{kCompactMargin, 0, device.compactSlotWidth - kCompactMargin, size.height}
+            const Rect slot = leading ? Rect{kCompactMargin, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height}
                                       : Rect{size.width - device.compactSlotWidth, 0,
                                              device.compactSlotWidth - kCompactMargin, size.height};
             const LayoutResult layout = toolkit::layoutIn(content.view, slot);
@@ -151,17 +158,20 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
                 content.view, toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
                                                     kIslandHeight - 2 * kCompactMargin});
             // Wider content widens the circle into an oval, up to 45 points.
-            const double width = std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
+            const double width =
+                std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
             const Size size{width, kIslandHeight};
             const Rect bounds{0, 0, size.width, size.height};
-            const LayoutResult layout = toolkit::layoutIn(content.view, inset(bounds, kCompactMargin));
+            const LayoutResult layout =
+                toolkit::layoutIn(content.view, inset(bounds, kCompactMargin));
             Canvas canvas = canvasFor(size, options);
             canvas.fillRoundedRect(bounds, size.height / 2, kIsland);
             canvas.clipRoundedRect(bounds, size.height / 2);
             canvas.draw(layout);
             return finish(canvas, size, options);
         }
-        case ActivityPresentation::expanded: break;
+        case ActivityPresentation::expanded:
+            break;
     }
 
     // Expanded: leading and trailing beside the camera, bottom across the inner width below.
@@ -195,7 +205,8 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     // Regions are not clipped to their slots, only to the island.
     canvas.clipRoundedRect(bounds, kIslandCornerRadius);
     for (auto& [region, l] : side) {
-        const bool leading = region->position == widgetkit::DynamicIslandExpandedRegionPosition::leading;
+        const bool leading =
+            region->position == widgetkit::DynamicIslandExpandedRegionPosition::leading;
         const double x = leading ? kExpandedSideMargin : width - kExpandedSideMargin - l.size.width;
         const double y = kExpandedVerticalMargin + (rowHeight - l.size.height) / 2;
         l.translate({x, y});
@@ -212,15 +223,18 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
 
 DrawOptions drawOptions(Arguments& args, const std::string& format) {
     DrawOptions options;
-    if (format == "svg") options.format = ImageFormat::svg;
+    if (format == "svg")
+        options.format = ImageFormat::svg;
     else if (format != "png" && format != "tree")
         throw UsageError("unknown --format " + format + " (tree, png or svg)");
     if (auto name = args.option("--device")) {
         options.device = deviceNamed(*name);
-        if (!options.device) throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
+        if (!options.device)
+            throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
     }
     if (auto scale = args.option("--scale")) {
-        if (*scale != "1" && *scale != "2" && *scale != "3") throw UsageError("--scale must be 1, 2 or 3");
+        if (*scale != "1" && *scale != "2" && *scale != "3")
+            throw UsageError("--scale must be 1, 2 or 3");
         options.scale = std::stod(*scale);
     }
     return options;
@@ -228,8 +242,9 @@ DrawOptions drawOptions(Arguments& args, const std::string& format) {
 
 void requireChosenFaces(const Picture& picture) {
     if (!picture.wrongFaces.empty())
-        throw InputError("text drawn in a face other than the one chosen: " + picture.wrongFaces.front() +
-                         " (are the fonts from scripts/setup.sh installed?)");
+        throw InputError(
+            "text drawn in a face other than the one chosen: " + picture.wrongFaces.front() +
+            " (are the fonts from scripts/setup.sh installed?)");
 }
 
 void writeOutput(const std::string& path, const std::string& bytes) {

@@ -16,9 +16,9 @@ namespace host {
 struct Device {
     std::string name;  // "393x852"
     toolkit::Size small, medium, large, circular;
-    double activityWidth;        // lock-screen banner and expanded island
-    double compactSlotWidth;     // each side of the compact island
-    double compactIslandWidth;   // the whole compact island
+    double activityWidth;       // lock-screen banner and expanded island
+    double compactSlotWidth;    // each side of the compact island
+    double compactIslandWidth;  // the whole compact island
 };
 
 const Device& defaultDevice();

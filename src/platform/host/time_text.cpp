@@ -25,14 +25,16 @@ std::optional<foundation::Date> parseMoment(const std::string& text) {
         const char* end = text.data() + text.size();
         auto [p, ec] = std::from_chars(begin, end, seconds, std::chars_format::fixed);
         if (begin == end || ec != std::errc() || p != end) return std::nullopt;
-        if (!std::isfinite(seconds) || seconds < kEarliest || seconds > kLatest) return std::nullopt;
+        if (!std::isfinite(seconds) || seconds < kEarliest || seconds > kLatest)
+            return std::nullopt;
         return foundation::Date{seconds};
     }
     std::string iso = text;
     if (iso.back() == 'Z' || iso.back() == 'z') iso = iso.substr(0, iso.size() - 1) + "+00:00";
     cctz::time_point<std::chrono::microseconds> tp;
     // The offset is required: a moment without one would depend on the machine's zone.
-    if (!cctz::parse("%Y-%m-%dT%H:%M:%E*S%Ez", iso, cctz::utc_time_zone(), &tp)) return std::nullopt;
+    if (!cctz::parse("%Y-%m-%dT%H:%M:%E*S%Ez", iso, cctz::utc_time_zone(), &tp))
+        return std::nullopt;
     double seconds = static_cast<double>(tp.time_since_epoch().count()) / 1e6;
     if (seconds < kEarliest || seconds > kLatest) return std::nullopt;
     return foundation::Date{seconds};

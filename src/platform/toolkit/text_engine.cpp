@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <string_view>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace toolkit {
@@ -40,7 +40,8 @@ bool addPackagedFamily(FcConfig* own, const char* folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string file = entry.path().string();
         if (!entry.is_regular_file(ec) || !wantedFace(file)) continue;
-        added |= FcConfigAppFontAddFile(own, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
+        added |=
+            FcConfigAppFontAddFile(own, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
     }
     return added;
 }

@@ -43,7 +43,19 @@ Result<ActivityPushPayload> readActivityPushPayload(const KeyedDecodingContainer
     auto contentState = aps->nestedContainer("content-state");
     if (!contentState) return contentState.error();
 
-    ActivityPushPayload read{*event, *timestamp, *contentState, std::nullopt, std::nullopt};
+    ActivityPushPayload read{*event,       *timestamp,   *contentState, std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt};
+    // Optional, as the platform decodes them: absent or null is no date.
+    for (auto [key, slot] : {std::pair{"stale-date", &read.staleDate},
+                             std::pair{"dismissal-date", &read.dismissalDate}}) {
+        auto seconds = aps->decodeInt64(key);
+        if (seconds) {
+            *slot = *seconds;
+        } else if (seconds.error().kind != DecodingError::Kind::keyNotFound &&
+                   seconds.error().kind != DecodingError::Kind::valueNotFound) {
+            return seconds.error();
+        }
+    }
     if (*event == ActivityPushEvent::start) {
         auto type = aps->decodeString("attributes-type");
         if (!type) return type.error();
@@ -62,12 +74,15 @@ Result<HostActivityDelivery> readActivityDelivery(const HostActivityWidget& widg
     if (!root->contains(kAps)) {
         auto state = widget.decodeState(*root);
         if (!state) return state.error();
-        return HostActivityDelivery{std::nullopt, *state, std::nullopt};
+        return HostActivityDelivery{std::nullopt, *state,       std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt};
     }
 
     auto payload = readActivityPushPayload(*root);
     if (!payload) return payload.error();
-    HostActivityDelivery delivery{payload->event, {}, std::nullopt};
+    HostActivityDelivery delivery{payload->event,     {},
+                                  std::nullopt,       payload->timestamp,
+                                  payload->staleDate, payload->dismissalDate};
     if (payload->attributes) {
         // Checked first: a state meant for another type of activity would only fail obscurely.
         if (*payload->attributesType != widget.attributesType)

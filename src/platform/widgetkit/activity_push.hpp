@@ -17,7 +17,7 @@ enum class ActivityPushEvent { start, update, end };
 std::string_view toString(ActivityPushEvent event);
 
 // The "aps" member of a payload. The content state and attributes are left as containers for
-// the activity's own decoders; members not listed here ("alert", "stale-date", ...) are ignored.
+// the activity's own decoders; members not listed here ("alert", ...) are ignored.
 struct ActivityPushPayload {
     ActivityPushEvent event;
     std::int64_t timestamp;  // seconds since 1970
@@ -25,11 +25,16 @@ struct ActivityPushPayload {
     // A start payload names the attributes type and carries the attributes; others may not.
     std::optional<std::string> attributesType;
     std::optional<foundation::KeyedDecodingContainer> attributes;
+    // Seconds since 1970 after which the state counts as out of date, and after which an ended
+    // activity leaves the screen; each only when the payload gives it.
+    std::optional<std::int64_t> staleDate;
+    std::optional<std::int64_t> dismissalDate;
 };
 
 // Reads `payload`'s "aps" member: "timestamp" (an integer), "event" ("start", "update" or
 // "end") and "content-state" (an object) are required, and a start also needs
-// "attributes-type" (text) and "attributes" (an object).
+// "attributes-type" (text) and "attributes" (an object). "stale-date" and "dismissal-date" are
+// optional integers.
 foundation::Result<ActivityPushPayload> readActivityPushPayload(
     const foundation::KeyedDecodingContainer& payload);
 
@@ -38,6 +43,10 @@ struct HostActivityDelivery {
     std::optional<ActivityPushEvent> event;  // none for a bare state
     HostActivityValue state;
     std::optional<HostActivityValue> attributes;  // a start payload's
+    // A payload's timing; none for a bare state.
+    std::optional<std::int64_t> timestamp;
+    std::optional<std::int64_t> staleDate;
+    std::optional<std::int64_t> dismissalDate;
 };
 
 // `bytes` is a JSON object: a push payload when it has an "aps" member, otherwise the state

@@ -16,6 +16,8 @@ EnvironmentScope::EnvironmentScope(EnvironmentValues values)
     innermost = &values_;
 }
 
-EnvironmentScope::~EnvironmentScope() { innermost = previous_; }
+EnvironmentScope::~EnvironmentScope() {
+    innermost = previous_;
+}
 
 }  // namespace widgetkit

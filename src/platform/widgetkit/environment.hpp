@@ -14,13 +14,13 @@ const EnvironmentValues& currentEnvironment();
 
 // The host sets the environment for the views it evaluates inside the scope.
 class EnvironmentScope {
-public:
+  public:
     explicit EnvironmentScope(EnvironmentValues values);
     ~EnvironmentScope();
     EnvironmentScope(const EnvironmentScope&) = delete;
     EnvironmentScope& operator=(const EnvironmentScope&) = delete;
 
-private:
+  private:
     EnvironmentValues values_;
     const EnvironmentValues* previous_;
 };
@@ -28,11 +28,11 @@ private:
 // A binding to one environment value, resolved when it is read (in a view's body).
 template <class T>
 class Environment {
-public:
+  public:
     explicit Environment(T EnvironmentValues::*keyPath) : keyPath_(keyPath) {}
     T wrappedValue() const { return currentEnvironment().*keyPath_; }
 
-private:
+  private:
     T EnvironmentValues::*keyPath_;
 };
 

@@ -48,10 +48,10 @@ concept TimelineProvider =
     requires(const P& p, const TimelineProviderContext& ctx,
              std::function<void(typename P::Entry)> snapshotCompletion,
              std::function<void(Timeline<typename P::Entry>)> timelineCompletion) {
-        requires TimelineEntry<typename P::Entry>;
-        { p.placeholder(ctx) } -> std::same_as<typename P::Entry>;
-        p.getSnapshot(ctx, snapshotCompletion);
-        p.getTimeline(ctx, timelineCompletion);
-    };
+    requires TimelineEntry<typename P::Entry>;
+    { p.placeholder(ctx) } -> std::same_as<typename P::Entry>;
+    p.getSnapshot(ctx, snapshotCompletion);
+    p.getTimeline(ctx, timelineCompletion);
+};
 
 }  // namespace widgetkit

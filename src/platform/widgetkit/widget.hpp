@@ -19,8 +19,8 @@ namespace widgetkit {
 
 struct HostEntry {
     foundation::Date date;
-    std::string membersJSON;             // the entry's other members, for inspection
-    std::shared_ptr<const void> value;   // the entry itself, handed back to the content builder
+    std::string membersJSON;            // the entry's other members, for inspection
+    std::shared_ptr<const void> value;  // the entry itself, handed back to the content builder
 };
 
 struct HostTimeline {
@@ -50,7 +50,7 @@ using HostWidget = std::variant<HostStaticWidget, std::shared_ptr<const HostActi
 
 template <TimelineProvider Provider>
 class StaticConfiguration {
-public:
+  public:
     using Entry = typename Provider::Entry;
     using Content = std::function<toolkit::View(const Entry&)>;
 
@@ -112,7 +112,7 @@ public:
         return w;
     }
 
-private:
+  private:
     std::string kind_;
     Provider provider_;
     Content content_;
@@ -143,7 +143,9 @@ struct TupleWidget {
 };
 
 template <class W>
-concept Widget = requires(const W& w) { w.body().forHost(); };
+concept Widget = requires(const W& w) {
+    w.body().forHost();
+};
 
 inline void collectWidgets(const EmptyWidget&, std::vector<HostWidget>&) {}
 

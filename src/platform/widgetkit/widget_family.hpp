@@ -8,7 +8,7 @@ namespace widgetkit {
 
 // A family is known by its name; the host may render in a family a widget does not declare.
 class WidgetFamily {
-public:
+  public:
     static WidgetFamily systemSmall() { return WidgetFamily("systemSmall"); }
     static WidgetFamily systemMedium() { return WidgetFamily("systemMedium"); }
     static WidgetFamily systemLarge() { return WidgetFamily("systemLarge"); }
@@ -21,7 +21,7 @@ public:
     const std::string& name() const { return name_; }
     bool operator==(const WidgetFamily&) const = default;
 
-private:
+  private:
     explicit WidgetFamily(std::string name) : name_(std::move(name)) {}
     std::string name_;
 };

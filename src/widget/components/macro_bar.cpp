@@ -21,20 +21,23 @@ View MacroBar::body() const {
         {
             HStack(VerticalAlignment::center, std::nullopt,
                    {
-                       Text::verbatim(title).font(Font::caption2()).foregroundColor(palette::dimText()),
+                       Text::verbatim(title)
+                           .font(Font::caption2())
+                           .foregroundColor(palette::dimText()),
                        Spacer(),
                        Text(LocalizedStringKey::interpolating("", consumed, " / ", goal, " г"))
                            .font(Font::caption2().weight(FontWeight::semibold))
                            .foregroundColor(Color::white()),
                    }),
             GeometryReader([bar](Size size) -> View {
-                return ZStack(Alignment::leading,
-                              {
-                                  Capsule(RoundedCornerStyle::continuous).fill(palette::trackColor()),
-                                  Capsule(RoundedCornerStyle::continuous)
-                                      .fill(bar.color)
-                                      .frame(bar.fillWidth(size.width), std::nullopt),
-                              });
+                return ZStack(
+                    Alignment::leading,
+                    {
+                        Capsule(RoundedCornerStyle::continuous).fill(palette::trackColor()),
+                        Capsule(RoundedCornerStyle::continuous)
+                            .fill(bar.color)
+                            .frame(bar.fillWidth(size.width), std::nullopt),
+                    });
             }).frame(std::nullopt, 6),
         });
 }

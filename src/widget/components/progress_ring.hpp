@@ -1,4 +1,5 @@
-// ProgressRing: a faint track, an arc showing a fraction from twelve o'clock, content in the middle.
+// ProgressRing: a faint track, an arc showing a fraction from twelve o'clock, content in the
+// middle.
 #pragma once
 
 #include <algorithm>
@@ -27,15 +28,16 @@ struct ProgressRing {
 
     toolkit::View body() const {
         using namespace toolkit;
-        return ZStack(Alignment::center,
-                      {
-                          Circle().stroke(palette::trackColor(), StrokeStyle{.lineWidth = lineWidth}),
-                          Circle()
-                              .trim(0, clampedProgress(progress))
-                              .stroke(color, StrokeStyle{.lineWidth = lineWidth, .lineCap = LineCap::round})
-                              .rotationEffect(Angle::degrees(-90), UnitPoint::center),
-                          View(content()),
-                      });
+        return ZStack(
+            Alignment::center,
+            {
+                Circle().stroke(palette::trackColor(), StrokeStyle{.lineWidth = lineWidth}),
+                Circle()
+                    .trim(0, clampedProgress(progress))
+                    .stroke(color, StrokeStyle{.lineWidth = lineWidth, .lineCap = LineCap::round})
+                    .rotationEffect(Angle::degrees(-90), UnitPoint::center),
+                View(content()),
+            });
     }
 };
 

@@ -41,9 +41,9 @@ TEST(CalendarTest, AddingMinutesAddsElapsedTimeEvenAcrossAClockChange) {
     ASSERT_TRUE(later.has_value());
     EXPECT_EQ(later->timeIntervalSince1970(), 1541296200 + 1800);
     EXPECT_FALSE(cal->date(Calendar::Component::minute, 30, Date{1e300}, false).has_value());
-    EXPECT_FALSE(
-        cal->date(Calendar::Component::minute, std::numeric_limits<long long>::min(), Date{0}, false)
-            .has_value());
+    EXPECT_FALSE(cal->date(Calendar::Component::minute, std::numeric_limits<long long>::min(),
+                           Date{0}, false)
+                     .has_value());
 }
 
 TEST(CalendarTest, UnknownZonesAreRefused) {

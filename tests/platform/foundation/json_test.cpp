@@ -42,7 +42,7 @@ TEST(JSONDecoderTest, Int64MembersFollowThePlatformReader) {
         {"1e19", std::nullopt},
         {"-9223372036854775809.0", std::nullopt},  // its double is exactly -2^63
         {"-92233720368547758.08e2", std::numeric_limits<std::int64_t>::min()},
-        {"1e-400", std::nullopt},                   // its double is 0
+        {"1e-400", std::nullopt},  // its double is 0
         {"0.000", 0},
         {"12.50e1", 125},
         {"1e400", std::nullopt, Kind::dataCorrupted},  // not a representable number at all
@@ -75,7 +75,8 @@ TEST(JSONDecoderTest, ErrorsNameTheKeyInThePlatformManner) {
 }
 
 TEST(JSONDecoderTest, FirstOfRepeatedKeysWinsWhateverFollows) {
-    auto c = JSONDecoder().container(R"({"a": 1, "a": {"x": [1, {"a": 9}]}, "b": [2], "a": 3, "c": 4})");
+    auto c =
+        JSONDecoder().container(R"({"a": 1, "a": {"x": [1, {"a": 9}]}, "b": [2], "a": 3, "c": 4})");
     ASSERT_TRUE(c.ok()) << c.error().description();
     EXPECT_EQ(*c->decodeInt64("a"), 1);
     EXPECT_EQ(*c->decodeInt64("c"), 4);  // the dropped object did not swallow later members

@@ -24,8 +24,10 @@ std::string plistWith(const std::function<plist_t()>& makeValue, bool binary) {
     plist_dict_set_item(dict, "other", plist_new_string("kept"));
     char* out = nullptr;
     std::uint32_t len = 0;
-    if (binary) plist_to_bin(dict, &out, &len);
-    else plist_to_xml(dict, &out, &len);
+    if (binary)
+        plist_to_bin(dict, &out, &len);
+    else
+        plist_to_xml(dict, &out, &len);
     std::string bytes(out, len);
     std::free(out);
     plist_free(dict);
@@ -33,7 +35,7 @@ std::string plistWith(const std::function<plist_t()>& makeValue, bool binary) {
 }
 
 class UserDefaultsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { foundation::setContainerRoot(dir.path()); }
     std::filesystem::path plist() const { return UserDefaults::plistPath(dir.path(), kSuite); }
     std::optional<Data> read() const { return UserDefaults::make(kSuite)->data("k"); }

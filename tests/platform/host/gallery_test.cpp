@@ -52,8 +52,9 @@ window.addEventListener('load', () => {
 TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     TempDir dir;
     const auto out = dir.path() / "gallery";
-    const std::string settings = " --container " + shellQuoted((dir.path() / "c").string()) +
-                                 " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 --scale 1";
+    const std::string settings =
+        " --container " + shellQuoted((dir.path() / "c").string()) +
+        " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 --scale 1";
     auto r = runHost("gallery --out " + shellQuoted(out.string()) + settings);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto summary = nlohmann::json::parse(r.out);
@@ -62,7 +63,8 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     EXPECT_EQ(images, 3 + 6 * 3 + 5 * 5);
 
     const std::string page = readFile(out / "index.html");
-    for (const char* caption : {"Over the goal", "A figure too wide for the ring", "expanded", "minimal"})
+    for (const char* caption :
+         {"Over the goal", "A figure too wide for the ring", "expanded", "minimal"})
         EXPECT_NE(page.find(caption), std::string::npos) << caption;
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(out))
@@ -76,8 +78,9 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
 
 TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
     TempDir dir;
-    auto r = runHost("gallery --scale 1 --os-version 16.0.3 --out " + shellQuoted((dir.path() / "g").string()) +
-                     " --container " + shellQuoted(dir.path().string()));
+    auto r = runHost("gallery --scale 1 --os-version 16.0.3 --out " +
+                     shellQuoted((dir.path() / "g").string()) + " --container " +
+                     shellQuoted(dir.path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3);
 

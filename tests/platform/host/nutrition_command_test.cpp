@@ -13,7 +13,7 @@ using testing_support::shellQuoted;
 using testing_support::TempDir;
 
 class NutritionCommandTest : public ::testing::Test {
-protected:
+  protected:
     std::string settings(const std::string& extra = "") const {
         return "--container " + shellQuoted(dir.path().string()) +
                " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 " + extra;
@@ -41,7 +41,8 @@ TEST_F(NutritionCommandTest, TheAppsWriteReachesTheTimelineAndAStringValueDoesNo
 
     ASSERT_EQ(runHost("store write-string - " + settings(), kToday).exitCode, 0);
     EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], "string");
-    EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"]["caloriesConsumed"], 0);
+    EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"]["caloriesConsumed"],
+              0);
 
     ASSERT_EQ(runHost("store remove " + settings()).exitCode, 0);
     EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], nullptr);
@@ -90,18 +91,24 @@ TEST_F(NutritionCommandTest, BackgroundFollowsTheSystemVersion) {
         std::string version;
         std::string rootType;
     };
-    const Case cases[] = {{"16.0.3", "background"}, {"16.7.2", "background"}, {"17.0.0", "AnyView"}, {"18.2", "AnyView"}};
+    const Case cases[] = {{"16.0.3", "background"},
+                          {"16.7.2", "background"},
+                          {"17.0.0", "AnyView"},
+                          {"18.2", "AnyView"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        auto r = runHost("render --family systemSmall --format tree " + settings("--os-version " + c.version));
+        auto r = runHost("render --family systemSmall --format tree " +
+                         settings("--os-version " + c.version));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         auto root = json::parse(r.out);
         EXPECT_EQ(root["type"], c.rootType);
         const json& modifier = c.rootType == "AnyView" ? root["content"] : root;
         EXPECT_EQ(modifier["type"], c.rootType == "AnyView" ? "containerBackground" : "background");
-        EXPECT_EQ(modifier["style"], (json{{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"opacity", 1}}));
+        EXPECT_EQ(modifier["style"],
+                  (json{{"red", 0.07}, {"green", 0.07}, {"blue", 0.09}, {"opacity", 1}}));
         if (c.rootType == "background") {
-            EXPECT_EQ(modifier["ignoresSafeAreaEdges"], (json{"top", "leading", "bottom", "trailing"}));
+            EXPECT_EQ(modifier["ignoresSafeAreaEdges"],
+                      (json{"top", "leading", "bottom", "trailing"}));
         }
         EXPECT_EQ(modifier["content"]["type"], "NutritionWidgetView");
     }

@@ -21,7 +21,7 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 
 const std::string kGoldenDir = std::string(QW_SOURCE_DIR) + "/tests/golden/";
-constexpr int kChannelTolerance = 24;        // antialiasing may differ slightly between builds
+constexpr int kChannelTolerance = 24;  // antialiasing may differ slightly between builds
 constexpr double kDifferingShareAllowed = 0.002;
 
 // Compares a picture with its recording; on failure leaves the actual picture and a diff.
@@ -32,7 +32,8 @@ void expectMatchesGolden(const std::string& name, const std::string& png) {
         return;
     }
     const std::string recorded = readFile(path);
-    ASSERT_FALSE(recorded.empty()) << "no recorded picture " << path << " (record with QW_UPDATE_GOLDEN=1)";
+    ASSERT_FALSE(recorded.empty())
+        << "no recorded picture " << path << " (record with QW_UPDATE_GOLDEN=1)";
     const toolkit::Bitmap want = toolkit::decodePNG(recorded);
     const toolkit::Bitmap got = toolkit::decodePNG(png);
     ASSERT_EQ(got.width, want.width) << name;
@@ -46,10 +47,12 @@ void expectMatchesGolden(const std::string& name, const std::string& png) {
                                     std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha)});
             const bool off = d > kChannelTolerance;
             differing += off;
-            diff.pixels[static_cast<std::size_t>(y) * got.width + x] = off ? 0xFFFF0000u : 0x40000000u;
+            diff.pixels[static_cast<std::size_t>(y) * got.width + x] =
+                off ? 0xFFFF0000u : 0x40000000u;
         }
     }
-    const double share = static_cast<double>(differing) / (static_cast<double>(got.width) * got.height);
+    const double share =
+        static_cast<double>(differing) / (static_cast<double>(got.width) * got.height);
     if (share > kDifferingShareAllowed) {
         const auto out = std::filesystem::current_path() / "golden-failures";
         writeFile(out / (name + ".actual.png"), png);
@@ -78,17 +81,21 @@ TEST(RenderGoldenTest, EveryFamilyAtAFewDays) {
         const char* name;
         const char* record;  // dated today: 2026-12-12 00:00 +03:00
     } days[] = {
-        {"quarter", R"({"caloriesConsumed":500,"caloriesGoal":2000,"proteinsConsumed":45,"proteinsGoal":120,"fatsConsumed":30,"fatsGoal":70,"carbsConsumed":100,"carbsGoal":250,"dateEpoch":1797022800})"},
-        {"over-goal", R"({"caloriesConsumed":2500,"caloriesGoal":2000,"proteinsConsumed":160,"proteinsGoal":150,"fatsConsumed":90,"fatsGoal":70,"carbsConsumed":300,"carbsGoal":250,"dateEpoch":1797022800})"},
-        {"negative-wide", R"({"caloriesConsumed":-50,"caloriesGoal":123456789012,"proteinsConsumed":-5,"proteinsGoal":150,"fatsConsumed":20,"fatsGoal":0,"carbsConsumed":12,"carbsGoal":250,"dateEpoch":1797022800})"},
+        {"quarter",
+         R"({"caloriesConsumed":500,"caloriesGoal":2000,"proteinsConsumed":45,"proteinsGoal":120,"fatsConsumed":30,"fatsGoal":70,"carbsConsumed":100,"carbsGoal":250,"dateEpoch":1797022800})"},
+        {"over-goal",
+         R"({"caloriesConsumed":2500,"caloriesGoal":2000,"proteinsConsumed":160,"proteinsGoal":150,"fatsConsumed":90,"fatsGoal":70,"carbsConsumed":300,"carbsGoal":250,"dateEpoch":1797022800})"},
+        {"negative-wide",
+         R"({"caloriesConsumed":-50,"caloriesGoal":123456789012,"proteinsConsumed":-5,"proteinsGoal":150,"fatsConsumed":20,"fatsGoal":0,"carbsConsumed":12,"carbsGoal":250,"dateEpoch":1797022800})"},
     };
     Host host;
     for (const auto& day : days) {
         ASSERT_EQ(runHost("store write -" + host.settings(), day.record).exitCode, 0);
         for (const char* family : {"systemSmall", "systemMedium", "accessoryCircular"}) {
             SCOPED_TRACE(std::string(day.name) + " " + family);
-            expectMatchesGolden(std::string("widget-") + day.name + "-" + family,
-                                host.draw(std::string("render --family ") + family + host.settings()));
+            expectMatchesGolden(
+                std::string("widget-") + day.name + "-" + family,
+                host.draw(std::string("render --family ") + family + host.settings()));
         }
     }
     // Before system 17: no content margins, the background drawn by the view's own modifier.
@@ -107,10 +114,12 @@ TEST(RenderGoldenTest, EveryLiveActivityPresentationAtAFewStates) {
     Host host;
     for (const auto& s : states) {
         writeFile(host.dir.path() / "state.json", s.state);
-        for (const char* p : {"lockScreen", "expanded", "compactLeading", "compactTrailing", "minimal"}) {
+        for (const char* p :
+             {"lockScreen", "expanded", "compactLeading", "compactTrailing", "minimal"}) {
             SCOPED_TRACE(std::string(s.name) + " " + p);
             expectMatchesGolden(std::string("activity-") + s.name + "-" + p,
-                                host.draw("activity --state " + shellQuoted((host.dir.path() / "state.json").string()) +
+                                host.draw("activity --state " +
+                                          shellQuoted((host.dir.path() / "state.json").string()) +
                                           " --presentation " + p + host.settings()));
         }
     }

@@ -52,14 +52,21 @@ TEST(NutritionWidgetSnapshotTest, TheFirstFailingKeyInFieldOrderFailsTheWhole) {
         std::string key;
     };
     const Case cases[] = {
-        {replace(kFull, R"(,"dateEpoch":1797022800)", ""), DecodingError::Kind::keyNotFound, "dateEpoch"},
-        {replace(kFull, R"("fatsGoal":70)", R"("fatsGoal":"70")"), DecodingError::Kind::typeMismatch, "fatsGoal"},
-        {replace(kFull, R"("carbsGoal":250)", R"("carbsGoal":true)"), DecodingError::Kind::typeMismatch, "carbsGoal"},
-        {replace(kFull, R"("proteinsGoal":120)", R"("proteinsGoal":null)"), DecodingError::Kind::valueNotFound, "proteinsGoal"},
-        {replace(kFull, R"("caloriesGoal":2000)", R"("caloriesGoal":2000.5)"), DecodingError::Kind::typeMismatch, "caloriesGoal"},
-        {replace(kFull, R"("caloriesConsumed")", R"("CaloriesConsumed")"), DecodingError::Kind::keyNotFound, "caloriesConsumed"},
+        {replace(kFull, R"(,"dateEpoch":1797022800)", ""), DecodingError::Kind::keyNotFound,
+         "dateEpoch"},
+        {replace(kFull, R"("fatsGoal":70)", R"("fatsGoal":"70")"),
+         DecodingError::Kind::typeMismatch, "fatsGoal"},
+        {replace(kFull, R"("carbsGoal":250)", R"("carbsGoal":true)"),
+         DecodingError::Kind::typeMismatch, "carbsGoal"},
+        {replace(kFull, R"("proteinsGoal":120)", R"("proteinsGoal":null)"),
+         DecodingError::Kind::valueNotFound, "proteinsGoal"},
+        {replace(kFull, R"("caloriesGoal":2000)", R"("caloriesGoal":2000.5)"),
+         DecodingError::Kind::typeMismatch, "caloriesGoal"},
+        {replace(kFull, R"("caloriesConsumed")", R"("CaloriesConsumed")"),
+         DecodingError::Kind::keyNotFound, "caloriesConsumed"},
         // Two faults: the earlier field in field order is the one reported.
-        {replace(replace(kFull, R"("carbsGoal":250)", R"("carbsGoal":null)"), R"("fatsConsumed":30)", R"("fatsConsumed":[])"),
+        {replace(replace(kFull, R"("carbsGoal":250)", R"("carbsGoal":null)"),
+                 R"("fatsConsumed":30)", R"("fatsConsumed":[])"),
          DecodingError::Kind::typeMismatch, "fatsConsumed"},
         {"[" + kFull + "]", DecodingError::Kind::typeMismatch, ""},
     };

@@ -23,12 +23,17 @@ TEST_F(SnapshotStoreTest, TheDayRuleKeepsGoalsAndClearsWhatWasEatenOnAnotherDay)
         NutritionWidgetSnapshot expected;
     };
     const Case cases[] = {
-        {"today's record, as stored", {500, 2000, 45, 120, 30, 70, 100, 250, kToday},
+        {"today's record, as stored",
+         {500, 2000, 45, 120, 30, 70, 100, 250, kToday},
          {500, 2000, 45, 120, 30, 70, 100, 250, kToday}},
-        {"yesterday's record", {1800, 2200, 90, 120, 40, 60, 200, 300, kYesterday},
+        {"yesterday's record",
+         {1800, 2200, 90, 120, 40, 60, 200, 300, kYesterday},
          {0, 2200, 0, 120, 0, 60, 0, 300, kToday}},
-        {"dated tomorrow", {1, 2, 3, 4, 5, 6, 7, 8, kToday + 86400}, {0, 2, 0, 4, 0, 6, 0, 8, kToday}},
-        {"one second past today's start", {1, 2, 3, 4, 5, 6, 7, 8, kToday + 1},
+        {"dated tomorrow",
+         {1, 2, 3, 4, 5, 6, 7, 8, kToday + 86400},
+         {0, 2, 0, 4, 0, 6, 0, 8, kToday}},
+        {"one second past today's start",
+         {1, 2, 3, 4, 5, 6, 7, 8, kToday + 1},
          {0, 2, 0, 4, 0, 6, 0, 8, kToday}},
         {"dated 0", {1, 2, 3, 4, 5, 6, 7, 8, 0}, {0, 2, 0, 4, 0, 6, 0, 8, kToday}},
     };
@@ -53,7 +58,8 @@ TEST_F(SnapshotStoreTest, EveryFailureFallsBackToTheDefaultRecordNotTheStoredGoa
         {"not JSON", [&] { store("{not json"); }},
         {"missing dateEpoch", [&] { store(missingDate); }},
         {"valid JSON as a string value", [&] { store(good, /*asString=*/true); }},
-        {"a store file that is not a property list", [&] { testing_support::writeFile(plist(), "garbage"); }},
+        {"a store file that is not a property list",
+         [&] { testing_support::writeFile(plist(), "garbage"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,7 +14,7 @@ using testing::sameSnapshot;
 using testing::show;
 
 class NutritionProviderTest : public HostFixture {
-protected:
+  protected:
     widgetkit::Timeline<NutritionEntry> timeline() {
         int calls = 0;
         std::optional<widgetkit::Timeline<NutritionEntry>> got;
@@ -35,7 +35,8 @@ TEST_F(NutritionProviderTest, PlaceholderNeverReadsTheStore) {
 }
 
 TEST_F(NutritionProviderTest, SnapshotAndTimelineShowTodayAndReloadThirtyMinutesLater) {
-    const NutritionWidgetSnapshot yesterday{1800, 2200, 90, 120, 40, 60, 200, 300, 1797022800 - 86400};
+    const NutritionWidgetSnapshot yesterday{
+        1800, 2200, 90, 120, 40, 60, 200, 300, 1797022800 - 86400};
     store(recordJSON(yesterday));
     struct Case {
         double now;
@@ -81,7 +82,8 @@ TEST_F(NutritionProviderTest, ConcurrentRequestsShareNothing) {
         threads.emplace_back([&] {
             for (int j = 0; j < 50; ++j) {
                 NutritionProvider().getTimeline({}, [&](widgetkit::Timeline<NutritionEntry> t) {
-                    if (t.entries.size() == 1 && t.entries[0].snapshot.caloriesConsumed == 500) ++good;
+                    if (t.entries.size() == 1 && t.entries[0].snapshot.caloriesConsumed == 500)
+                        ++good;
                 });
             }
         });

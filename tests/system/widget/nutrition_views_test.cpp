@@ -42,9 +42,9 @@ TEST(CalorieFiguresTest, RemainingSaturatesInsteadOfOverflowing) {
         std::int64_t goal, eaten, remaining;
     };
     const Case cases[] = {
-        {2000, 500, 1500}, {2000, 2500, 0},  {2000, 2000, 0},         {0, 300, 0},
-        {-100, 0, 0},      {1, 0, 1},        {2000, -50, 2050},       {0, -40, 40},
-        {kMax, -1, kMax},  {kMax, kMin, kMax}, {kMin, 1, 0},          {kMin, kMax, 0},
+        {2000, 500, 1500}, {2000, 2500, 0},    {2000, 2000, 0},   {0, 300, 0},
+        {-100, 0, 0},      {1, 0, 1},          {2000, -50, 2050}, {0, -40, 40},
+        {kMax, -1, kMax},  {kMax, kMin, kMax}, {kMin, 1, 0},      {kMin, kMax, 0},
         {-1, kMin, kMax},  {kMin, kMin, 0},
     };
     for (const auto& c : cases) {
@@ -61,7 +61,8 @@ TEST(ProgressRingTest, ClampsOnlyTheArcAndKeepsTheTrackAndContent) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double progress, to;
-    } cases[] = {{0, 0}, {-0.5, 0}, {nan, 0}, {-inf, 0}, {0.25, 0.25}, {0.5, 0.5}, {1, 1}, {1.8, 1}, {inf, 1}};
+    } cases[] = {{0, 0},     {-0.5, 0}, {nan, 0}, {-inf, 0}, {0.25, 0.25},
+                 {0.5, 0.5}, {1, 1},    {1.8, 1}, {inf, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);
         auto ring = tree(ProgressRing<toolkit::View>{c.progress, palette::calorieOrange(), 11,
@@ -122,8 +123,12 @@ TEST(MacroBarTest, FillIsTheCappedShareOfTheWidthItIsGiven) {
         std::string values;
     };
     const Case cases[] = {
-        {45, 120, 75, "45 / 120 г"},   {150, 120, 200, "150 / 120 г"}, {0, 120, 0, "0 / 120 г"},
-        {30, 0, 0, "30 / 0 г"},        {30, -5, 0, "30 / -5 г"},       {-12, 120, -20, "-12 / 120 г"},
+        {45, 120, 75, "45 / 120 г"},
+        {150, 120, 200, "150 / 120 г"},
+        {0, 120, 0, "0 / 120 г"},
+        {30, 0, 0, "30 / 0 г"},
+        {30, -5, 0, "30 / -5 г"},
+        {-12, 120, -20, "-12 / 120 г"},
         {kMin, kMax, -200, "-9223372036854775808 / 9223372036854775807 г"},
     };
     for (const auto& c : cases) {
@@ -132,7 +137,8 @@ TEST(MacroBarTest, FillIsTheCappedShareOfTheWidthItIsGiven) {
         EXPECT_DOUBLE_EQ(bar.fillWidth(200), c.fillAt200);
         auto json = tree(bar, {200, 6});
         EXPECT_EQ(texts(json), (std::vector<std::string>{"Белки", c.values}));
-        EXPECT_EQ(nodesOfType(json, "Text")[0]["verbatim"], "Белки") << "the title is never looked up";
+        EXPECT_EQ(nodesOfType(json, "Text")[0]["verbatim"], "Белки")
+            << "the title is never looked up";
         auto frames = nodesOfType(json, "frame");
         ASSERT_EQ(frames.size(), 2u);  // the bar's height, then the fill's width
         EXPECT_EQ(frames[0]["height"], 6);
@@ -188,9 +194,11 @@ TEST(PlatformVersionTest, ComparesMajorThenMinorThenPatch) {
         bool atLeast;
     };
     const Case cases[] = {
-        {{16, 0, 3}, {16, 1, 0}, false}, {{16, 1, 0}, {16, 1, 0}, true},  {{16, 0, 9}, {16, 1, 0}, false},
-        {{17, 0, 0}, {16, 1, 0}, true},  {{17, 0, 0}, {16, 9, 9}, true},  {{16, 7, 2}, {17, 0, 0}, false},
-        {{17, 0, 0}, {17, 0, 0}, true},  {{18, 2, 0}, {17, 0, 0}, true},  {{16, 1, 0}, {16, 1, 1}, false},
+        {{16, 0, 3}, {16, 1, 0}, false}, {{16, 1, 0}, {16, 1, 0}, true},
+        {{16, 0, 9}, {16, 1, 0}, false}, {{17, 0, 0}, {16, 1, 0}, true},
+        {{17, 0, 0}, {16, 9, 9}, true},  {{16, 7, 2}, {17, 0, 0}, false},
+        {{17, 0, 0}, {17, 0, 0}, true},  {{18, 2, 0}, {17, 0, 0}, true},
+        {{16, 1, 0}, {16, 1, 1}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.running[0]) + "." + std::to_string(c.running[1]) + "." +

@@ -51,7 +51,8 @@ inline void expectGolden(const Json& actual, const std::string& name) {
         return;
     }
     const std::string recorded = testing_support::readFile(path);
-    ASSERT_FALSE(recorded.empty()) << "no golden tree " << path << " (record with QW_UPDATE_GOLDEN=1)";
+    ASSERT_FALSE(recorded.empty())
+        << "no golden tree " << path << " (record with QW_UPDATE_GOLDEN=1)";
     EXPECT_EQ(actual, Json::parse(recorded)) << actual.dump(1);
 }
 
