@@ -494,7 +494,8 @@ class Simulation {
     static ordered_json entryJSON(const widgetkit::HostEntry& entry) {
         ordered_json j;
         j["date"] = moment(entry.date);
-        for (const auto& [k, v] : ordered_json::parse(entry.membersJSON).items()) j[k] = v;
+        const auto members = ordered_json::parse(entry.membersJSON);
+        for (const auto& [k, v] : members.items()) j[k] = v;
         return j;
     }
 

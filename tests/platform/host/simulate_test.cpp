@@ -1,0 +1,434 @@
+// The widget played over virtual time: reloads, the day rule across midnights, the app's writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::readFile;
+using testing_support::runHost;
+using testing_support::shellQuoted;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+// A record as the phone app writes it.
+std::string record(long long eaten, long long goal, long long dateEpoch) {
+    return json{{"caloriesConsumed", eaten}, {"caloriesGoal", goal}, {"proteinsConsumed", 10},
+                {"proteinsGoal", 120},       {"fatsConsumed", 5},    {"fatsGoal", 60},
+                {"carbsConsumed", 20},       {"carbsGoal", 240},     {"dateEpoch", dateEpoch}}
+        .dump();
+}
+std::string write(const std::string& at, const std::string& snapshot) {
+    return R"({"at":")" + at + R"(","snapshot":)" + snapshot + "}\n";
+}
+std::string reload(const std::string& at) {
+    return R"({"at":")" + at +
+           R"(","reload":true})"
+           "\n";
+}
+
+// Starts of 2026-12-12 and the day before in Europe/Moscow.
+constexpr long long kMoscowToday = 1797022800;
+
+struct Played {
+    int status;
+    std::vector<json> requests;
+    std::vector<json> lines;
+    json summary;
+    std::string err;
+};
+
+class SimulateTest : public ::testing::Test {
+  protected:
+    Played play(const std::string& zone, const std::string& from, const std::string& until,
+                const std::string& writes, const std::string& extra = "") {
+        writeFile(dir.path() / "writes.jsonl", writes);
+        const auto r = runHost("simulate --time-zone " + zone + " --from " + from + " --until " +
+                               until + " --writes " +
+                               shellQuoted((dir.path() / "writes.jsonl").string()) + " " + extra);
+        Played p{r.exitCode, {}, {}, nullptr, r.err};
+        std::size_t start = 0;
+        while (start < r.out.size()) {
+            const auto end = r.out.find('\n', start);
+            auto line = json::parse(r.out.substr(start, end - start));
+            if (line.contains("request")) p.requests.push_back(line);
+            if (line.contains("summary")) p.summary = line["summary"];
+            p.lines.push_back(std::move(line));
+            start = end == std::string::npos ? r.out.size() : end + 1;
+        }
+        return p;
+    }
+    static std::vector<std::string> requestTimes(const Played& p) {
+        std::vector<std::string> times;
+        for (const auto& r : p.requests) times.push_back(r["at"]);
+        return times;
+    }
+    TempDir dir;
+};
+
+struct Span {
+    std::string from, until;
+    double seconds;
+    std::string why;  // a piece of the reason
+};
+
+void expectSpans(const json& summary, const std::vector<Span>& expected) {
+    ASSERT_EQ(summary["stale"].size(), expected.size()) << summary.dump();
+    double total = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& got = summary["stale"][i];
+        EXPECT_EQ(got["from"], expected[i].from);
+        EXPECT_EQ(got["until"], expected[i].until);
+        EXPECT_EQ(got["seconds"], expected[i].seconds);
+        EXPECT_NE(got["why"].get<std::string>().find(expected[i].why), std::string::npos)
+            << got["why"];
+        total += expected[i].seconds;
+    }
+    EXPECT_EQ(summary["staleSeconds"], total);
+}
+
+TEST_F(SimulateTest, YesterdaysAmountsStayUntilTheFirstRequestOfTheNewDay) {
+    struct Case {
+        const char* name;
+        const char* zone;
+        const char* from;
+        const char* until;
+        long long yesterday;  // start of the record's day
+        long long today;
+        const char* late;
+        const char* dayBegins;
+        std::vector<std::string> requests;
+        std::vector<Span> stale;
+    };
+    const Case cases[] = {
+        // 2018-11-04 has no midnight in São Paulo: the day begins at 01:00, 10 minutes after 23:50.
+        {"skipped midnight",
+         "America/Sao_Paulo",
+         "2018-11-03T23:50:00-03:00",
+         "2018-11-04T02:00:00-02:00",
+         1541214000,
+         1541300400,
+         "0",
+         "2018-11-04T01:00:00-02:00",
+         {"2018-11-03T23:50:00-03:00", "2018-11-04T01:20:00-02:00", "2018-11-04T01:50:00-02:00"},
+         {{"2018-11-04T01:00:00-02:00", "2018-11-04T01:20:00-02:00", 1200, "new day"}}},
+        {"skipped midnight, host ten minutes late",
+         "America/Sao_Paulo",
+         "2018-11-03T23:50:00-03:00",
+         "2018-11-04T02:00:00-02:00",
+         1541214000,
+         1541300400,
+         "600",
+         "2018-11-04T01:00:00-02:00",
+         {"2018-11-03T23:50:00-03:00", "2018-11-04T01:30:00-02:00"},
+         {{"2018-11-04T01:00:00-02:00", "2018-11-04T01:30:00-02:00", 1800, "new day"}}},
+        // 2019-02-16 lasts 25 hours there: the hour before midnight comes twice.
+        {"the hour before midnight repeated",
+         "America/Sao_Paulo",
+         "2019-02-16T23:50:00-02:00",
+         "2019-02-17T00:30:00-03:00",
+         1550282400,
+         1550372400,
+         "0",
+         "2019-02-17T00:00:00-03:00",
+         {"2019-02-16T23:50:00-02:00", "2019-02-16T23:20:00-03:00", "2019-02-16T23:50:00-03:00",
+          "2019-02-17T00:20:00-03:00"},
+         {{"2019-02-17T00:00:00-03:00", "2019-02-17T00:20:00-03:00", 1200, "new day"}}},
+        {"ordinary midnight",
+         "Europe/Moscow",
+         "2026-12-11T23:50:00+03:00",
+         "2026-12-12T00:30:00+03:00",
+         kMoscowToday - 86400,
+         kMoscowToday,
+         "0",
+         "2026-12-12T00:00:00+03:00",
+         {"2026-12-11T23:50:00+03:00", "2026-12-12T00:20:00+03:00"},
+         {{"2026-12-12T00:00:00+03:00", "2026-12-12T00:20:00+03:00", 1200, "new day"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = play(c.zone, c.from, c.until, write("@0", record(1750, 2000, c.yesterday)),
+                            std::string("--late ") + c.late);
+        ASSERT_EQ(p.status, 0) << p.err;
+        EXPECT_EQ(requestTimes(p), c.requests);
+        const auto day = std::find_if(p.lines.begin(), p.lines.end(),
+                                      [](const json& l) { return l.contains("day"); });
+        ASSERT_NE(day, p.lines.end());
+        EXPECT_EQ((*day)["at"], c.dayBegins);
+        // Before midnight the record counts; after it, its goals with nothing eaten.
+        EXPECT_EQ(p.requests.front()["entry"]["snapshot"]["caloriesConsumed"], 1750);
+        const auto& after = p.requests.back()["entry"]["snapshot"];
+        EXPECT_EQ(after["caloriesConsumed"], 0);
+        EXPECT_EQ(after["caloriesGoal"], 2000);
+        EXPECT_EQ(after["dateEpoch"], c.today);
+        expectSpans(p.summary, c.stale);
+    }
+}
+
+TEST_F(SimulateTest, AWriteIsStaleUntilTheNextRequestOrTheAppsReload) {
+    struct Case {
+        const char* name;
+        std::string writes;
+        const char* extra;
+        std::vector<std::string> requests;
+        std::vector<Span> stale;
+    };
+    const std::string morning = write("2026-12-12T09:00:00+03:00", record(400, 2000, kMoscowToday));
+    const std::string lunch = record(1100, 2000, kMoscowToday);
+    const Case cases[] = {
+        {"no reload",
+         morning + write("2026-12-12T12:10:00+03:00", lunch),
+         "",
+         {"12:00", "12:30", "13:00"},
+         {{"2026-12-12T12:10:00+03:00", "2026-12-12T12:30:00+03:00", 1200,
+           "wrote a snapshot (line 2)"}}},
+        {"reload with the write",
+         morning + write("2026-12-12T12:10:00+03:00", lunch) + reload("2026-12-12T12:10:00+03:00"),
+         "",
+         {"12:00", "12:10", "12:40"},
+         {}},
+        {"reload five minutes later",
+         morning + write("2026-12-12T12:10:00+03:00", lunch) + reload("2026-12-12T12:15:00+03:00"),
+         "",
+         {"12:00", "12:15", "12:45"},
+         {{"2026-12-12T12:10:00+03:00", "2026-12-12T12:15:00+03:00", 300, "wrote a snapshot"}}},
+        {"write at the reload date: the app comes first",
+         morning + write("2026-12-12T12:30:00+03:00", lunch),
+         "",
+         {"12:00", "12:30", "13:00"},
+         {}},
+        {"host two minutes late",
+         morning + write("2026-12-12T12:10:00+03:00", lunch),
+         "--late 120",
+         {"12:00", "12:32"},
+         {{"2026-12-12T12:10:00+03:00", "2026-12-12T12:32:00+03:00", 1320, "wrote a snapshot"}}},
+        {"log out of order",
+         write("2026-12-12T12:10:00+03:00", lunch) + morning,
+         "",
+         {"12:00", "12:30", "13:00"},
+         {{"2026-12-12T12:10:00+03:00", "2026-12-12T12:30:00+03:00", 1200,
+           "wrote a snapshot (line 1)"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = play("Europe/Moscow", "2026-12-12T12:00:00+03:00",
+                            "2026-12-12T13:00:00+03:00", c.writes, c.extra);
+        ASSERT_EQ(p.status, 0) << p.err;
+        std::vector<std::string> times;
+        for (const auto& t : requestTimes(p)) times.push_back(t.substr(11, 5));
+        EXPECT_EQ(times, c.requests);
+        EXPECT_EQ(p.requests.front()["entry"]["snapshot"]["caloriesConsumed"], 400);
+        EXPECT_EQ(p.requests.back()["entry"]["snapshot"]["caloriesConsumed"], 1100);
+        expectSpans(p.summary, c.stale);
+    }
+    const auto p = play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T13:00:00+03:00",
+                        cases[1].writes);
+    EXPECT_EQ(p.requests[1]["trigger"], "app");
+    EXPECT_EQ(p.requests[2]["trigger"], "reload date");
+}
+
+TEST_F(SimulateTest, ABadWriteShowsTheDefaultUntilTheNextGoodWrite) {
+    const std::string writes =
+        write("2026-12-12T09:00:00+03:00", record(400, 2100, kMoscowToday)) +
+        R"({"at":"2026-12-12T12:10:00+03:00","bytes":"{\"caloriesConsumed\": 4"})"
+        "\n" +
+        R"({"at":"2026-12-12T13:10:00+03:00","string":)" +
+        json(record(900, 2100, kMoscowToday)).dump() + "}\n" +
+        write("2026-12-12T14:10:00+03:00", record(1300, 2100, kMoscowToday)) +
+        R"({"at":"2026-12-12T15:10:00+03:00","remove":true})"
+        "\n" +
+        R"({"at":"2026-12-12T15:20:00+03:00","bytes":""})"
+        "\n";
+    const auto p =
+        play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T16:00:00+03:00", writes);
+    ASSERT_EQ(p.status, 0) << p.err;
+    struct Shown {
+        const char* at;
+        long long eaten, goal;
+    };
+    // The default's goal is 2000; the app's records have 2100.
+    const Shown expected[] = {{"12:00", 400, 2100},  {"12:30", 0, 2000}, {"13:00", 0, 2000},
+                              {"13:30", 0, 2000},    {"14:00", 0, 2000}, {"14:30", 1300, 2100},
+                              {"15:00", 1300, 2100}, {"15:30", 0, 2000}, {"16:00", 0, 2000}};
+    ASSERT_EQ(p.requests.size(), std::size(expected));
+    for (std::size_t i = 0; i < p.requests.size(); ++i) {
+        SCOPED_TRACE(expected[i].at);
+        const auto& r = p.requests[i];
+        EXPECT_EQ(r["at"].get<std::string>().substr(11, 5), expected[i].at);
+        EXPECT_EQ(r["entry"]["snapshot"]["caloriesConsumed"], expected[i].eaten);
+        EXPECT_EQ(r["entry"]["snapshot"]["caloriesGoal"], expected[i].goal);
+    }
+    // A string value and empty bytes read as nothing stored: no change from the default shown.
+    expectSpans(
+        p.summary,
+        {{"2026-12-12T12:10:00+03:00", "2026-12-12T12:30:00+03:00", 1200, "wrote bytes"},
+         {"2026-12-12T14:10:00+03:00", "2026-12-12T14:30:00+03:00", 1200, "wrote a snapshot"},
+         {"2026-12-12T15:10:00+03:00", "2026-12-12T15:30:00+03:00", 1200, "removed"}});
+    EXPECT_EQ(p.summary["actions"], 6);
+}
+
+TEST_F(SimulateTest, AStaleSpanStillRunningAtTheEndIsMarkedOpen) {
+    const auto p = play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T12:20:00+03:00",
+                        write("2026-12-12T12:05:00+03:00", record(700, 2000, kMoscowToday)));
+    ASSERT_EQ(p.status, 0) << p.err;
+    expectSpans(p.summary, {{"2026-12-12T12:05:00+03:00", "2026-12-12T12:20:00+03:00", 900,
+                             "wrote a snapshot"}});
+    EXPECT_EQ(p.summary["stale"][0]["open"], true);
+    EXPECT_EQ(p.requests.back()["next"], "2026-12-12T12:30:00+03:00");
+}
+
+TEST_F(SimulateTest, BadInputIsRefusedWithOneLine) {
+    struct Case {
+        const char* name;
+        std::string args;
+        std::string writes;
+        int status;
+        std::string message;
+    };
+    const std::string ok = write("2026-12-12T12:10:00+03:00", record(1, 2, 3));
+    const std::string range = "--from 2026-12-12T12:00:00+03:00 --until 2026-12-12T13:00:00+03:00 ";
+    const Case cases[] = {
+        {"bad JSON on line 2", range, ok + "{\"at\": \n", 1, "writes.jsonl:2: not valid JSON"},
+        {"not an object", range, "\n[1]\n", 1, "writes.jsonl:2: expected a JSON object"},
+        {"unknown member", range,
+         R"({"at":"@0","snapshot":{},"when":1})"
+         "\n",
+         1, ":1: unknown member \"when\""},
+        {"two actions", range,
+         R"({"at":"@0","remove":true,"reload":true})"
+         "\n",
+         1, ":1: one action per line"},
+        {"no action", range,
+         R"({"at":"@0"})"
+         "\n",
+         1, ":1: no action"},
+        {"no time", range,
+         R"({"remove":true})"
+         "\n",
+         1, ":1: missing \"at\""},
+        {"unreadable time", range,
+         R"({"at":"noon","remove":true})"
+         "\n",
+         1, ":1: cannot read \"at\""},
+        {"snapshot not an object", range,
+         R"({"at":"@0","snapshot":"{}"})"
+         "\n",
+         1, "\"snapshot\" must be an object"},
+        {"remove false", range,
+         R"({"at":"@0","remove":false})"
+         "\n",
+         1, "\"remove\" must be true"},
+        {"deep nesting", range, "{\"at\":\"@0\",\"snapshot\":" + std::string(200, '[') + "\n", 1,
+         "nested too deeply"},
+        {"unknown flag", range + "--bogus", ok, 2, "unknown option --bogus"},
+        {"no --from", "--until 2026-12-12T13:00:00+03:00", ok, 2, "needs --from and --until"},
+        {"until before from", "--from 2026-12-12T13:00:00+03:00 --until 2026-12-12T12:00:00+03:00",
+         ok, 2, "--until comes before --from"},
+        {"over a year", "--from 2026-01-01T00:00:00Z --until 2027-01-03T00:00:00Z", ok, 2,
+         "366 days"},
+        {"negative late", range + "--late -5", ok, 2, "--late must be"},
+        {"late not a number", range + "--late soon", ok, 2, "--late must be"},
+        {"a fixed clock", range + "--now @0", ok, 2, "leave out --now"},
+        {"a family the widget lacks", range + "--family systemLarge", ok, 2,
+         "no family systemLarge"},
+        {"unknown format", range + "--format gif", ok, 2, "unknown --format gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir.path() / "writes.jsonl", c.writes);
+        const auto r = runHost("simulate --time-zone Europe/Moscow " + c.args + " --writes " +
+                               shellQuoted((dir.path() / "writes.jsonl").string()));
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const auto missing =
+        runHost("simulate --from @0 --until @60 --writes /nonexistent/writes.jsonl");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("cannot read /nonexistent/writes.jsonl"), std::string::npos);
+
+    const auto help = runHost("simulate --help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("\"stale\""), std::string::npos);
+    EXPECT_NE(help.out.find("--late SECONDS"), std::string::npos);
+}
+
+TEST_F(SimulateTest, EveryRequestIsDrawnInEachFamilyAskedWithAFilmstrip) {
+    const auto out = dir.path() / "film";
+    const auto p =
+        play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T13:00:00+03:00",
+             write("2026-12-12T12:10:00+03:00", record(1100, 2000, kMoscowToday)),
+             "--out " + shellQuoted(out.string()) +
+                 " --scale 1 --family accessoryCircular --family systemSmall --family systemSmall");
+    ASSERT_EQ(p.status, 0) << p.err;
+    ASSERT_EQ(p.requests.size(), 3u);
+    for (std::size_t i = 0; i < p.requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& pictures = p.requests[i]["pictures"];
+        ASSERT_EQ(pictures.size(), 2u);
+        const std::string n = "00" + std::to_string(i + 1);
+        EXPECT_EQ(pictures["accessoryCircular"], n + "-accessoryCircular.png");
+        EXPECT_EQ(pictures["systemSmall"], n + "-systemSmall.png");
+        for (const auto& [family, file] : pictures.items())
+            EXPECT_EQ(readFile(out / file.get<std::string>()).substr(1, 3), "PNG");
+    }
+    const std::string page = readFile(out / "index.html");
+    EXPECT_NE(page.find("001-systemSmall.png"), std::string::npos);
+    EXPECT_NE(page.find("class=\"stale\""), std::string::npos);
+    EXPECT_NE(page.find("the app wrote a snapshot (line 1)"), std::string::npos);
+    EXPECT_EQ(p.summary["index"], (out / "index.html").string());
+}
+
+TEST_F(SimulateTest, TheExamplesPlayAsTheReadmeShows) {
+    const std::string examples = std::string(QW_SOURCE_DIR) + "/examples/simulate/";
+    struct Case {
+        const char* file;
+        const char* zone;
+        const char* from;
+        const char* until;
+        int requests;
+        std::vector<double> stale;
+    };
+    const Case cases[] = {
+        {"meals.jsonl",
+         "Europe/Moscow",
+         "2026-12-12T00:00:00+03:00",
+         "2026-12-13T00:00:00+03:00",
+         49,
+         {1200, 1500, 600, 1200}},
+        {"day.jsonl",
+         "Europe/Moscow",
+         "2026-12-12T00:00:00+03:00",
+         "2026-12-13T00:00:00+03:00",
+         49,
+         {1200, 1500, 900, 600}},
+        {"midnight.jsonl",
+         "America/Sao_Paulo",
+         "2018-11-03T23:50:00-03:00",
+         "2018-11-04T09:30:00-02:00",
+         18,
+         {1200, 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto r =
+            runHost(std::string("simulate --time-zone ") + c.zone + " --from " + c.from +
+                    " --until " + c.until + " --writes " + shellQuoted(examples + c.file));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto summary = json::parse(r.out.substr(r.out.rfind("{\"summary\""))).at("summary");
+        EXPECT_EQ(summary["requests"], c.requests);
+        std::vector<double> seconds;
+        for (const auto& s : summary["stale"]) seconds.push_back(s["seconds"]);
+        EXPECT_EQ(seconds, c.stale);
+    }
+}
+
+}  // namespace
