@@ -243,8 +243,9 @@ Action readAction(std::string_view text, int line, const std::string& file) {
             haveAt = true;
             continue;
         }
+        const std::string& member = key;  // a structured binding cannot be captured by clang 14
         const auto named = std::find_if(std::begin(kActionNames), std::end(kActionNames),
-                                        [&](const auto& n) { return key == n.second; });
+                                        [&](const auto& n) { return member == n.second; });
         if (named == std::end(kActionNames))
             throw fail("unknown member \"" + key +
                        "\" (at, snapshot, bytes, string, remove or reload)");
