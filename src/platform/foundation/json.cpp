@@ -1,8 +1,6 @@
 #include "platform/foundation/json.hpp"
 
-#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <algorithm>
 #include <cmath>
@@ -15,8 +13,6 @@ namespace foundation {
 using nlohmann::ordered_json;
 
 namespace {
-
-using Value = rapidjson::Value;
 
 DecodingError corrupted(std::string key, std::string detail) {
     return {DecodingError::Kind::dataCorrupted, std::move(key), std::move(detail)};
@@ -78,107 +74,162 @@ NumberReading readNumber(std::string_view text) {
     return {false, 0, 0.5};
 }
 
-// Feeds the parser's events to the document, refusing nesting deeper than kMaxJSONDepth before
-// it is built, and turning each number's text into its Int64 reading.
-struct DocumentFeeder {
-    rapidjson::Document& doc;
-    int depth = 0;
+// The parsed document: values in a small tree whose strings point into the document's own copy
+// of the text, decoded in place.
+struct Node {
+    enum class Type : std::uint8_t { null, boolean, number, string, object, array };
+    Type type = Type::null;
+    bool boolean = false;
+    NumberReading number{true, 0, 0};
+    std::string_view text;
+    // Objects: names and values side by side, in document order. Arrays: values only.
+    std::vector<std::string_view> names;
+    std::vector<Node> elements;
+};
+
+struct Document {
+    std::string buffer;  // the text, parsed in place
+    Node root;
+};
+
+// Builds the tree from the parser's events. Nesting deeper than kMaxJSONDepth stops the parse
+// before it is built, which also bounds the parser's recursion.
+struct TreeBuilder {
+    Node& root;
+    std::vector<Node*> open{};  // containers not yet closed, innermost last
+    std::string_view key{};
+    bool started = false;
     bool tooDeep = false;
 
-    bool Null() { return doc.Null(); }
-    bool Bool(bool b) { return doc.Bool(b); }
-    bool Int(int i) { return doc.Int64(i); }
-    bool Uint(unsigned u) { return doc.Int64(u); }
-    bool Int64(std::int64_t i) { return doc.Int64(i); }
-    bool Uint64(std::uint64_t u) { return doc.Double(1e300 + static_cast<double>(u)); }
-    bool Double(double d) { return doc.Double(d); }
+    Node* add(Node::Type type) {
+        Node* node;
+        if (!started) {
+            started = true;
+            node = &root;
+        } else if (Node* parent = open.back(); parent->type == Node::Type::object) {
+            // An open container is always its parent's last child, so pointers to the open
+            // chain stay valid while later siblings are added.
+            parent->names.push_back(key);
+            node = &parent->elements.emplace_back();
+        } else {
+            node = &parent->elements.emplace_back();
+        }
+        node->type = type;
+        return node;
+    }
+    bool Null() { return add(Node::Type::null) != nullptr; }
+    bool Bool(bool b) {
+        add(Node::Type::boolean)->boolean = b;
+        return true;
+    }
+    // Numbers arrive as their text (kParseNumbersAsStringsFlag); the typed forms never come.
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
-        const NumberReading n = readNumber(std::string_view(str, length));
-        return n.isInt64 ? doc.Int64(n.int64) : doc.Double(n.other);
+        add(Node::Type::number)->number = readNumber(std::string_view(str, length));
+        return true;
     }
-    bool String(const char* str, rapidjson::SizeType length, bool copy) {
-        return doc.String(str, length, copy);
+    bool String(const char* str, rapidjson::SizeType length, bool) {
+        add(Node::Type::string)->text = std::string_view(str, length);
+        return true;
     }
-    bool StartObject() { return open() && doc.StartObject(); }
-    bool Key(const char* str, rapidjson::SizeType length, bool copy) {
-        return doc.Key(str, length, copy);
+    bool Key(const char* str, rapidjson::SizeType length, bool) {
+        key = std::string_view(str, length);
+        return true;
     }
-    bool EndObject(rapidjson::SizeType members) {
-        --depth;
-        return doc.EndObject(members);
-    }
-    bool StartArray() { return open() && doc.StartArray(); }
-    bool EndArray(rapidjson::SizeType elements) {
-        --depth;
-        return doc.EndArray(elements);
-    }
+    bool StartObject() { return openContainer(Node::Type::object); }
+    bool StartArray() { return openContainer(Node::Type::array); }
+    bool EndObject(rapidjson::SizeType) { return closeContainer(); }
+    bool EndArray(rapidjson::SizeType) { return closeContainer(); }
 
   private:
-    bool open() {
-        if (++depth > kMaxJSONDepth) tooDeep = true;
-        return !tooDeep;
+    bool openContainer(Node::Type type) {
+        if (static_cast<int>(open.size()) >= kMaxJSONDepth) {
+            tooDeep = true;
+            return false;
+        }
+        open.push_back(add(type));
+        return true;
+    }
+    bool closeContainer() {
+        open.pop_back();
+        return true;
     }
 };
 
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |         // no recursion
+// In situ and recursive (bounded by the depth limit above): this way the parser keeps no stack
+// of its own, whose first use in this version of the library does arithmetic on a null pointer.
+constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
                                  rapidjson::kParseValidateEncodingFlag |  // invalid UTF-8 fails
                                  rapidjson::kParseNumbersAsStringsFlag;   // numbers read exactly
 
-// A parsed document with a first block of memory of its own, so a small record needs no
-// allocation for its values.
-struct OwnedDocument {
-    static constexpr std::size_t kInlineBytes = 2048;
-    alignas(std::max_align_t) char buffer[kInlineBytes];
-    rapidjson::MemoryPoolAllocator<> allocator{buffer, kInlineBytes, kInlineBytes * 4};
-    rapidjson::Document doc{&allocator, 256};
-};
+constexpr std::size_t kEndPadding = 8;
 
-Result<std::shared_ptr<const Value>> parseDocument(std::string_view bytes) {
-    auto owned = std::make_shared<OwnedDocument>();
-    rapidjson::Document* doc = &owned->doc;
-    DocumentFeeder feeder{*doc};
-    rapidjson::ParseResult result;
-    auto generate = [&](rapidjson::Document&) {
-        rapidjson::MemoryStream input(bytes.data(), bytes.size());
-        rapidjson::Reader reader;
-        result = reader.Parse<kParseFlags>(input, feeder);
-        return !result.IsError();
-    };
-    doc->Populate(generate);
-    if (feeder.tooDeep)
+Result<std::shared_ptr<const Node>> parseDocument(std::string_view bytes) {
+    // The in-situ reader stops at a NUL byte; in JSON text one is never valid.
+    if (bytes.find('\0') != std::string_view::npos)
+        return corrupted("", "the given data was not valid JSON: a NUL byte");
+    auto doc = std::make_shared<Document>();
+    // A multi-byte sequence cut short by the end is read to its full length before it is
+    // refused, so the text ends in more than one NUL.
+    doc->buffer.reserve(bytes.size() + kEndPadding);
+    doc->buffer.assign(bytes.data(), bytes.size());
+    doc->buffer.append(kEndPadding - 1, '\0');
+    TreeBuilder builder{doc->root};
+    rapidjson::InsituStringStream input(doc->buffer.data());
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, builder);
+    if (builder.tooDeep)
         return corrupted("", "nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
     if (result.IsError())
         return corrupted("", std::string("the given data was not valid JSON: ") +
                                  rapidjson::GetParseError_En(result.Code()) + " at offset " +
                                  std::to_string(result.Offset()));
-    // The root value shares the lifetime of everything it holds.
-    return std::shared_ptr<const Value>(owned, doc);
+    // The root shares the lifetime of the text its strings point into.
+    return std::shared_ptr<const Node>(doc, &doc->root);
 }
 
-const char* typeName(const Value& v) {
-    if (v.IsNull()) return "null";
-    if (v.IsBool()) return "a boolean";
-    if (v.IsString()) return "a string";
-    if (v.IsArray()) return "an array";
-    if (v.IsObject()) return "an object";
+const char* typeName(const Node& v) {
+    switch (v.type) {
+        case Node::Type::null:
+            return "null";
+        case Node::Type::boolean:
+            return "a boolean";
+        case Node::Type::string:
+            return "a string";
+        case Node::Type::array:
+            return "an array";
+        case Node::Type::object:
+            return "an object";
+        case Node::Type::number:
+            break;
+    }
     return "a number";
 }
 
-const Value& asValue(const void* p) {
-    return *static_cast<const Value*>(p);
+const Node& asNode(const void* p) {
+    return *static_cast<const Node*>(p);
 }
 
 // The member's value; the first of repeated keys is the one found.
-Result<const Value*> member(const Value& object, std::string_view key, const char* expected) {
-    Value name(rapidjson::StringRef(key.data(), static_cast<rapidjson::SizeType>(key.size())));
-    auto it = object.FindMember(name);
-    if (it == object.MemberEnd())
+Result<const Node*> member(const Node& object, std::string_view key, const char* expected) {
+    const Node* found = nullptr;
+    for (std::size_t i = 0; i < object.names.size(); ++i) {
+        if (object.names[i] == key) {
+            found = &object.elements[i];
+            break;
+        }
+    }
+    if (found == nullptr)
         return DecodingError{DecodingError::Kind::keyNotFound, std::string(key),
                              "no value associated with the key"};
-    if (it->value.IsNull())
+    if (found->type == Node::Type::null)
         return DecodingError{DecodingError::Kind::valueNotFound, std::string(key),
                              std::string("expected ") + expected + " but found null"};
-    return &it->value;
+    return found;
 }
 
 }  // namespace
@@ -202,44 +253,43 @@ std::string DecodingError::description() const {
 }
 
 bool KeyedDecodingContainer::contains(std::string_view key) const {
-    auto m = member(asValue(object_), key, "");
+    auto m = member(asNode(object_), key, "");
     return m.ok() || m.error().kind == DecodingError::Kind::valueNotFound;
 }
 
 std::vector<std::string> KeyedDecodingContainer::allKeys() const {
     std::vector<std::string> keys;
-    for (const auto& m : asValue(object_).GetObject())
-        keys.emplace_back(m.name.GetString(), m.name.GetStringLength());
+    for (auto name : asNode(object_).names) keys.emplace_back(name);
     return keys;
 }
 
 Result<std::int64_t> KeyedDecodingContainer::decodeInt64(std::string_view key) const {
-    auto m = member(asValue(object_), key, "Int64");
+    auto m = member(asNode(object_), key, "Int64");
     if (!m) return m.error();
-    const Value& v = **m;
-    if (v.IsInt64()) return v.GetInt64();
+    const Node& v = **m;
+    if (v.type == Node::Type::number && v.number.isInt64) return v.number.int64;
     auto mismatch = [&](const std::string& why) {
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key), why};
     };
-    if (v.IsNumber())
-        return mismatch(v.GetDouble() == 0.5 ? "number is not a whole number"
-                                             : "number does not fit in Int64");
+    if (v.type == Node::Type::number)
+        return mismatch(v.number.other == 0.5 ? "number is not a whole number"
+                                              : "number does not fit in Int64");
     return mismatch(std::string("expected Int64 but found ") + typeName(v));
 }
 
 Result<std::string> KeyedDecodingContainer::decodeString(std::string_view key) const {
-    auto m = member(asValue(object_), key, "String");
+    auto m = member(asNode(object_), key, "String");
     if (!m) return m.error();
-    if (!(*m)->IsString())
+    if ((*m)->type != Node::Type::string)
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key),
                              std::string("expected String but found ") + typeName(**m)};
-    return std::string((*m)->GetString(), (*m)->GetStringLength());
+    return std::string((*m)->text);
 }
 
 Result<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::string_view key) const {
-    auto m = member(asValue(object_), key, "a keyed container");
+    auto m = member(asNode(object_), key, "a keyed container");
     if (!m) return m.error();
-    if (!(*m)->IsObject())
+    if ((*m)->type != Node::Type::object)
         return DecodingError{DecodingError::Kind::typeMismatch, std::string(key),
                              std::string("expected a keyed container but found ") + typeName(**m)};
     // The nested object lives as long as the document that owns it.
@@ -249,8 +299,8 @@ Result<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::stri
 Result<KeyedDecodingContainer> JSONDecoder::container(std::string_view bytes) const {
     auto doc = parseDocument(bytes);
     if (!doc) return doc.error();
-    const Value& root = **doc;
-    if (!root.IsObject())
+    const Node& root = **doc;
+    if (root.type != Node::Type::object)
         return DecodingError{DecodingError::Kind::typeMismatch, "",
                              std::string("expected a keyed container but found ") + typeName(root)};
     std::shared_ptr<const void> owner = *doc;

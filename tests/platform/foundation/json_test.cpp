@@ -99,6 +99,10 @@ TEST(JSONDecoderTest, DocumentsThatAreNotAKeyedObjectFail) {
         {"{\"v\": 1} x", Kind::dataCorrupted},
         {"{\"s\": \"\xff\xfe\"}", Kind::dataCorrupted},  // invalid UTF-8
         {"{\"s\": \"\xc0\xaf\"}", Kind::dataCorrupted},  // overlong encoding
+        {"{\"s\": \"\xf0", Kind::dataCorrupted},         // a sequence cut short by the end
+        {"{\"s\": \"\xe2\x82", Kind::dataCorrupted},
+        {std::string("{\"v\": 1}\0", 9), Kind::dataCorrupted},  // nothing may follow, not even NUL
+        {std::string("{\"v\": 1\0}", 9), Kind::dataCorrupted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
