@@ -92,6 +92,8 @@ struct Document {
     Node root;
 };
 
+constexpr std::size_t kTypicalMembers = 12;
+
 // Builds the tree from the parser's events. Nesting deeper than kMaxJSONDepth stops the parse
 // before it is built, which also bounds the parser's recursion.
 struct TreeBuilder {
@@ -151,7 +153,14 @@ struct TreeBuilder {
             tooDeep = true;
             return false;
         }
-        open.push_back(add(type));
+        Node* node = add(type);
+        // Records are small top-level objects; room for one up front saves the growing copies.
+        // Only the root gets it, so that many small containers cannot multiply it.
+        if (open.empty() && type == Node::Type::object) {
+            node->elements.reserve(kTypicalMembers);
+            node->names.reserve(kTypicalMembers);
+        }
+        open.push_back(node);
         return true;
     }
     bool closeContainer() {
