@@ -46,7 +46,10 @@ constexpr const char* kHelp =
     "  --format png|svg    the presentation drawn into --out FILE (PNG at --scale, default 3)\n"
     "  --device D          393x852 (default) or 430x932\n"
     "\n"
-    "A state that fails to decode ends the request with the decoder's error (exit 1).\n";
+    "A state that fails to decode ends the request with the decoder's error (exit 1).\n"
+    "\n"
+    "       quillon-widgets activity replay FILE [--out DIR]\n"
+    "plays a file of push payloads, one per line (see 'activity replay --help').\n";
 
 std::string readActivityInput(const std::string& path) {
     if (path == "-")
