@@ -51,20 +51,6 @@ constexpr const char* kHelp =
     "       quillon-widgets activity replay FILE [--out DIR]\n"
     "plays a file of push payloads, one per line (see 'activity replay --help').\n";
 
-std::string readActivityInput(const std::string& path) {
-    if (path == "-")
-        return std::string((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw InputError("cannot read " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read " + path);
-    return bytes;
-}
-
 // The decoder's own one-line description; a corrupted document also says what was wrong, since
 // its key alone names nothing.
 std::string decodingMessage(const foundation::DecodingError& error) {
@@ -185,7 +171,7 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
         throw InputError("the bundle offers no live activity on system version " +
                          foundation::operatingSystemVersion().text());
 
-    auto delivery = widgetkit::readActivityDelivery(*widget, readActivityInput(*statePath));
+    auto delivery = widgetkit::readActivityDelivery(*widget, readInputArgument(*statePath));
     if (!delivery) throw InputError(decodingMessage(delivery.error()));
 
     widgetkit::HostActivityContext context{widget->defaultAttributes(), delivery->state};
@@ -193,7 +179,7 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
         if (delivery->attributes)
             throw InputError(
                 "the start payload carries its own attributes; leave out --attributes");
-        const auto bytes = readActivityInput(*attributesPath);
+        const auto bytes = readInputArgument(*attributesPath);
         auto container = foundation::JSONDecoder().container(bytes);
         if (!container) throw InputError(decodingMessage(container.error()));
         auto attributes = widget->decodeAttributes(*container);

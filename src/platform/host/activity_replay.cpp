@@ -22,7 +22,6 @@ namespace host {
 namespace {
 
 using nlohmann::ordered_json;
-using playback::html;
 using widgetkit::ActivityPushEvent;
 
 constexpr const char* kHelp =
@@ -269,20 +268,21 @@ class Replay {
              "img{display:block}figure{margin:0}figcaption{color:#bbb;font-size:11px}\n"
              ".detail{color:#bbb;font-size:12px;max-width:360px}\n</style>\n</head>\n<body>\n"
           << "<h1>Live activity replay</h1>\n<p class=\"note\">"
-          << html("Payloads in the order they arrived · time zone " +
-                  foundation::currentTimeZoneName() +
-                  " · a red edge marks a state that went stale while it was shown")
+          << htmlEscaped("Payloads in the order they arrived · time zone " +
+                         foundation::currentTimeZoneName() +
+                         " · a red edge marks a state that went stale while it was shown")
           << "</p>\n";
         for (const auto& r : rows_) {
             const bool wentStale = std::any_of(
                 stale_.begin(), stale_.end(), [&](const StaleSpan& s) { return s.line == r.line; });
             o << "<div class=\"row" << (r.applied ? "" : " skipped") << (wentStale ? " stale" : "")
-              << "\">\n<div class=\"when\">" << html(r.title) << "<small>line " << r.line
+              << "\">\n<div class=\"when\">" << htmlEscaped(r.title) << "<small>line " << r.line
               << "</small></div>\n";
             for (const auto& [file, width] : r.pictures)
-                o << "<figure><img src=\"" << html(file) << "\" width=\""
-                  << static_cast<long>(width) << "\" alt=\"" << html(file) << "\"></figure>\n";
-            o << "<div class=\"detail\">" << html(r.detail) << "</div>\n</div>\n";
+                o << "<figure><img src=\"" << htmlEscaped(file) << "\" width=\""
+                  << static_cast<long>(width) << "\" alt=\"" << htmlEscaped(file)
+                  << "\"></figure>\n";
+            o << "<div class=\"detail\">" << htmlEscaped(r.detail) << "</div>\n</div>\n";
         }
         o << "</body>\n</html>\n";
         writeOutput((*outDir_ / "index.html").string(), o.str());
@@ -327,7 +327,7 @@ int commandActivityReplay(Arguments& args, const BundleWidgets& widgets, std::os
     if (!widget)
         throw InputError("the bundle offers no live activity on system version " +
                          foundation::operatingSystemVersion().text());
-    const std::string text = playback::readFileArgument(*file);
+    const std::string text = readInputArgument(*file);
     std::optional<std::filesystem::path> dir;
     if (outDir) {
         if (outDir->empty()) throw UsageError("--out needs a folder");

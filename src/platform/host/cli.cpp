@@ -1,11 +1,54 @@
 #include "platform/host/cli.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/time_text.hpp"
 
 namespace host {
+
+std::string readInputArgument(const std::string& path) {
+    if (path == "-")
+        return std::string((std::istreambuf_iterator<char>(std::cin)),
+                           std::istreambuf_iterator<char>());
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw InputError("cannot read " + path + ": no such file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw InputError("cannot read " + path);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw InputError("cannot read " + path);
+    return bytes;
+}
+
+std::string htmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
 
 bool Arguments::flag(const std::string& name) {
     bool found = false;

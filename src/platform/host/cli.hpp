@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -33,6 +34,12 @@ class Arguments {
     std::vector<std::string> args_;
     std::vector<bool> taken_ = std::vector<bool>(args_.size(), false);
 };
+
+// The bytes of FILE, or of standard input for "-"; throws InputError with one line.
+std::string readInputArgument(const std::string& path);
+
+// Text made safe to place in an HTML page, inside elements or attribute values.
+std::string htmlEscaped(std::string_view text);
 
 // The settings every command takes: applied to the platform before the bundle is evaluated.
 struct HostSettings {

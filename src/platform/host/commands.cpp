@@ -63,22 +63,6 @@ struct Request {
     std::ostream& out;
 };
 
-std::string readInput(const std::string& path) {
-    if (path == "-") {
-        std::string bytes((std::istreambuf_iterator<char>(std::cin)),
-                          std::istreambuf_iterator<char>());
-        return bytes;
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw InputError("cannot read " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read " + path);
-    return bytes;
-}
-
 std::string moment(foundation::Date date) {
     return formatMoment(date, foundation::Calendar::current());
 }
@@ -279,7 +263,7 @@ int commandStore(Request& r) {
             auto file = r.args.positional();
             r.args.finish();
             if (!file) throw UsageError("store " + *action + " needs FILE or -");
-            auto bytes = readInput(*file);
+            auto bytes = readInputArgument(*file);
             writeStoreValue(plist, key, bytes,
                             *action == "write" ? StoredKind::data : StoredKind::string);
             r.out << ordered_json{{"wrote", *action == "write" ? "data" : "string"},

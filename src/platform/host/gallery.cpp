@@ -64,29 +64,6 @@ const ActivityPresentation kPresentations[] = {
     ActivityPresentation::compactLeading, ActivityPresentation::compactTrailing,
     ActivityPresentation::minimal};
 
-std::string html(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 struct Figure {
     std::string file;
     std::string caption;
@@ -148,25 +125,19 @@ std::string page(const std::vector<Section>& sections, const std::string& settin
          ".row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}\n"
          "figure{margin:0}figcaption{color:#bbb;font-size:12px;margin-top:6px}\n"
          "img{display:block}\n</style>\n</head>\n<body>\n"
-      << "<h1>Quillon widgets</h1>\n<p class=\"note\">" << html(settings) << "</p>\n";
+      << "<h1>Quillon widgets</h1>\n<p class=\"note\">" << htmlEscaped(settings) << "</p>\n";
     for (const auto& s : sections) {
-        o << "<section>\n<h2>" << html(s.title) << "</h2>\n";
-        if (!s.note.empty()) o << "<p class=\"note\">" << html(s.note) << "</p>\n";
+        o << "<section>\n<h2>" << htmlEscaped(s.title) << "</h2>\n";
+        if (!s.note.empty()) o << "<p class=\"note\">" << htmlEscaped(s.note) << "</p>\n";
         o << "<div class=\"row\">\n";
         for (const auto& f : s.figures)
-            o << "<figure><img src=\"" << html(f.file) << "\" alt=\"" << html(f.caption)
-              << "\" width=\"" << std::lround(f.width) << "\"><figcaption>" << html(f.caption)
-              << "</figcaption></figure>\n";
+            o << "<figure><img src=\"" << htmlEscaped(f.file) << "\" alt=\""
+              << htmlEscaped(f.caption) << "\" width=\"" << std::lround(f.width)
+              << "\"><figcaption>" << htmlEscaped(f.caption) << "</figcaption></figure>\n";
         o << "</div>\n</section>\n";
     }
     o << "</body>\n</html>\n";
     return o.str();
-}
-
-std::string readFileOrThrow(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -258,7 +229,7 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
         for (const auto& path : states)
             inputs.emplace_back("state-" + std::to_string(++n),
                                 std::filesystem::path(path).filename().string(),
-                                readFileOrThrow(path));
+                                readInputArgument(path));
         for (const auto& [name, caption, bytes] : inputs) {
             auto delivery = widgetkit::readActivityDelivery(*activity, bytes);
             if (!delivery) throw InputError(caption + ": " + delivery.error().description());

@@ -31,20 +31,6 @@ using nlohmann::ordered_json;
 
 namespace playback {
 
-std::string readFileArgument(const std::string& path) {
-    if (path == "-")
-        return std::string((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw InputError("cannot read " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read " + path);
-    return bytes;
-}
-
 std::vector<NumberedLine> nonBlankLines(std::string_view text) {
     std::vector<NumberedLine> lines;
     int number = 0;
@@ -70,29 +56,6 @@ std::string clockTime(Date date) {
     if (t == std::string::npos || text.size() < t + 9) return text;
     const std::string secondsPart = text.substr(t + 6, 3);
     return text.substr(t + 1, 5) + (secondsPart == ":00" ? "" : secondsPart);
-}
-
-std::string html(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 std::string duration(double seconds) {
@@ -274,7 +237,7 @@ Action readAction(std::string_view text, int line, const std::string& file) {
 }
 
 std::vector<Action> readActions(const std::string& path) {
-    const std::string text = playback::readFileArgument(path);
+    const std::string text = readInputArgument(path);
     const std::string name = path == "-" ? "standard input" : path;
     std::vector<Action> actions;
     for (const auto& l : playback::nonBlankLines(text))
@@ -629,7 +592,6 @@ class Simulation {
     // The filmstrip: the whole span as an axis with the stale spans, requests and the app's
     // actions on it; under it one column per request, each with the span it was shown for.
     void writePage() const {
-        using playback::html;
         std::ostringstream o;
         o << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
              "<title>Simulated widget timeline</title>\n<style>\n"
@@ -649,28 +611,32 @@ class Simulation {
              "td{vertical-align:top}img{display:block}\n"
              "li{margin:2px 0}\n</style>\n</head>\n<body>\n"
           << "<h1>Simulated widget timeline</h1>\n<p class=\"note\">"
-          << html(moment(settings_.from) + " to " + moment(settings_.until) + " · time zone " +
-                  foundation::currentTimeZoneName() + " · host late by " +
-                  playback::duration(settings_.lateSeconds) +
-                  " · red: the widget shows something other than the store gives at that moment")
+          << htmlEscaped(
+                 moment(settings_.from) + " to " + moment(settings_.until) + " · time zone " +
+                 foundation::currentTimeZoneName() + " · host late by " +
+                 playback::duration(settings_.lateSeconds) +
+                 " · red: the widget shows something other than the store gives at that moment")
           << "</p>\n<div class=\"axis\">\n";
         for (const auto& s : stale_)
             o << "<div class=\"stale\" style=\"left:" << share(s.from)
               << "%;width:" << share(s.until) - share(s.from) << "%\" title=\""
-              << html(playback::clockTime(s.from) + "–" + playback::clockTime(s.until) + ": " +
-                      s.why)
+              << htmlEscaped(playback::clockTime(s.from) + "–" + playback::clockTime(s.until) +
+                             ": " + s.why)
               << "\"></div>\n";
         for (const auto& f : frames_)
             o << "<div class=\"tick\" style=\"left:" << share(f.at) << "%\" title=\""
-              << html(playback::clockTime(f.at) + " request (" + f.trigger + ")") << "\"></div>\n";
+              << htmlEscaped(playback::clockTime(f.at) + " request (" + f.trigger + ")")
+              << "\"></div>\n";
         for (const auto& m : marks_)
             o << "<div class=\"" << (m.day ? "day" : "app") << "\" style=\"left:" << share(m.at)
-              << "%\" title=\"" << html(playback::clockTime(m.at) + " " + m.text) << "\"></div>\n";
-        o << "</div>\n<div class=\"ends\"><span>" << html(moment(settings_.from)) << "</span><span>"
-          << html(moment(settings_.until)) << "</span></div>\n<div class=\"strip\"><table>\n<tr>";
+              << "%\" title=\"" << htmlEscaped(playback::clockTime(m.at) + " " + m.text)
+              << "\"></div>\n";
+        o << "</div>\n<div class=\"ends\"><span>" << htmlEscaped(moment(settings_.from))
+          << "</span><span>" << htmlEscaped(moment(settings_.until))
+          << "</span></div>\n<div class=\"strip\"><table>\n<tr>";
         for (const auto& f : frames_)
-            o << "<th>" << html(playback::clockTime(f.at)) << "<small>" << html(f.trigger)
-              << "</small></th>";
+            o << "<th>" << htmlEscaped(playback::clockTime(f.at)) << "<small>"
+              << htmlEscaped(f.trigger) << "</small></th>";
         o << "</tr>\n<tr>";
         for (std::size_t i = 0; i < frames_.size(); ++i) {
             const Date a = frames_[i].at;
@@ -687,8 +653,8 @@ class Simulation {
                   << (from - a.secondsSince1970) / span * 100
                   << "%;width:" << (until - from) / span * 100 << "%\"></div>";
             }
-            o << "</div><small>shown " << html(playback::duration(span))
-              << (staleSeconds > 0 ? ", stale " + html(playback::duration(staleSeconds))
+            o << "</div><small>shown " << htmlEscaped(playback::duration(span))
+              << (staleSeconds > 0 ? ", stale " + htmlEscaped(playback::duration(staleSeconds))
                                    : std::string())
               << "</small></td>";
         }
@@ -698,18 +664,19 @@ class Simulation {
             for (const auto& f : frames_)
                 for (const auto& [name, figure] : f.pictures)
                     if (name == family.name())
-                        o << "<td><img src=\"" << html(figure.file) << "\" width=\""
+                        o << "<td><img src=\"" << htmlEscaped(figure.file) << "\" width=\""
                           << std::lround(figure.width) << "\" alt=\""
-                          << html(name + " at " + playback::clockTime(f.at)) << "\"></td>";
+                          << htmlEscaped(name + " at " + playback::clockTime(f.at)) << "\"></td>";
             o << "</tr>\n";
         }
         o << "</table></div>\n<h2>Stale spans</h2>\n<ul>\n";
         for (const auto& s : stale_)
             o << "<li>"
-              << html(moment(s.from) + " to " + moment(s.until) +
-                      (s.open ? " (still stale at the end)" : "") + ", " +
-                      playback::duration(s.until.secondsSince1970 - s.from.secondsSince1970) +
-                      ": " + s.why)
+              << htmlEscaped(
+                     moment(s.from) + " to " + moment(s.until) +
+                     (s.open ? " (still stale at the end)" : "") + ", " +
+                     playback::duration(s.until.secondsSince1970 - s.from.secondsSince1970) + ": " +
+                     s.why)
               << "</li>\n";
         if (stale_.empty())
             o << "<li>none: the widget showed what the store gave at every moment</li>\n";

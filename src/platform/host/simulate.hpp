@@ -18,9 +18,6 @@ int commandSimulate(Arguments& args, const BundleWidgets& widgets, std::ostream&
 
 namespace playback {
 
-// The bytes of FILE, or of standard input for "-"; InputError with one line when unreadable.
-std::string readFileArgument(const std::string& path);
-
 // The lines of a JSON Lines text, numbered from 1; blank lines are left out but keep their number.
 struct NumberedLine {
     int number;
@@ -32,9 +29,6 @@ std::vector<NumberedLine> nonBlankLines(std::string_view text);
 std::string moment(foundation::Date date);
 // "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
 std::string clockTime(foundation::Date date);
-
-// Text escaped for HTML.
-std::string html(std::string_view text);
 
 // "1 h 5 min", "20 min", "45 s": a duration for captions.
 std::string duration(double seconds);
