@@ -195,8 +195,7 @@ int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream&
         return 0;
     }
     const Picture picture = drawActivity(content, draw);
-    requireChosenFaces(picture);
-    writeOutput(*outPath, picture.bytes);
+    savePicture(*outPath, picture);
     out << ordered_json{{"wrote", *outPath},
                         {"presentation", *presentationName},
                         {"format", format},

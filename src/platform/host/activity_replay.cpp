@@ -239,12 +239,10 @@ class Replay {
             const std::string name(toString(presentation));
             const Picture picture =
                 drawActivity(activityPresentationContent(widget_, context, presentation), draw_);
-            requireChosenFaces(picture);
             char prefix[16];
             std::snprintf(prefix, sizeof prefix, "%03d-", number);
-            const std::string file =
-                prefix + name + (draw_.format == ImageFormat::svg ? ".svg" : ".png");
-            writeOutput((*outDir_ / file).string(), picture.bytes);
+            const std::string file = prefix + name + fileExtension(draw_.format);
+            savePicture((*outDir_ / file).string(), picture);
             pictures[name] = file;
             row.pictures.emplace_back(file, picture.points.width);
         }

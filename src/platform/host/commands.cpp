@@ -225,8 +225,7 @@ int commandRender(Request& r) {
         return 0;
     }
     const Picture picture = drawWidget(view, f, draw);
-    requireChosenFaces(picture);
-    writeOutput(*outPath, picture.bytes);
+    savePicture(*outPath, picture);
     r.out << ordered_json{{"wrote", *outPath},
                           {"family", *family},
                           {"format", format},

@@ -82,11 +82,10 @@ class Gallery {
         : dir_(std::move(dir)), options_(options) {}
 
     Figure draw(const std::string& file, const std::string& caption, const Picture& picture) {
-        requireChosenFaces(picture);
-        writeOutput((dir_ / file).string(), picture.bytes);
+        savePicture((dir_ / file).string(), picture);
         return {file, caption, picture.points.width};
     }
-    const char* extension() const { return options_.format == ImageFormat::svg ? ".svg" : ".png"; }
+    const char* extension() const { return fileExtension(options_.format); }
     const DrawOptions& options() const { return options_; }
 
   private:

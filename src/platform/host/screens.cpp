@@ -240,11 +240,16 @@ DrawOptions drawOptions(Arguments& args, const std::string& format) {
     return options;
 }
 
-void requireChosenFaces(const Picture& picture) {
+const char* fileExtension(ImageFormat format) {
+    return format == ImageFormat::svg ? ".svg" : ".png";
+}
+
+void savePicture(const std::string& path, const Picture& picture) {
     if (!picture.wrongFaces.empty())
         throw InputError(
             "text drawn in a face other than the one chosen: " + picture.wrongFaces.front() +
             " (are the fonts from scripts/setup.sh installed?)");
+    writeOutput(path, picture.bytes);
 }
 
 void writeOutput(const std::string& path, const std::string& bytes) {

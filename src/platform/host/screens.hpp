@@ -54,8 +54,12 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
 // --device and --scale taken from the arguments, for --format tree, png or svg; throws UsageError.
 DrawOptions drawOptions(class Arguments& args, const std::string& format);
 
-// Renders must look the same on every machine: text drawn in a fallback face fails the request.
-void requireChosenFaces(const Picture& picture);
+// ".png" or ".svg".
+const char* fileExtension(ImageFormat format);
+
+// Writes a picture to a file, creating its folder. Renders must look the same on every machine,
+// so a picture with text drawn in a fallback face is refused (InputError) and not written.
+void savePicture(const std::string& path, const Picture& picture);
 
 // Writes bytes to a file, creating its folder; throws InputError with one line on failure.
 void writeOutput(const std::string& path, const std::string& bytes);

@@ -530,12 +530,11 @@ class Simulation {
     Figure draw(const widgetkit::HostEntry& entry, const widgetkit::WidgetFamily& family) {
         widgetkit::EnvironmentScope scope({family});
         const Picture picture = drawWidget(widget_.content(entry), family, settings_.draw);
-        requireChosenFaces(picture);
         char number[16];
         std::snprintf(number, sizeof number, "%03d", requests_);
-        const std::string file = std::string(number) + "-" + family.name() +
-                                 (settings_.draw.format == ImageFormat::svg ? ".svg" : ".png");
-        writeOutput((*settings_.outDir / file).string(), picture.bytes);
+        const std::string file =
+            std::string(number) + "-" + family.name() + fileExtension(settings_.draw.format);
+        savePicture((*settings_.outDir / file).string(), picture);
         return {file, picture.points.width, picture.points.height};
     }
 

@@ -1,8 +1,6 @@
 // The extension as the host runs it: the bundle at each system version and the activity command.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,17 +14,8 @@ using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-    std::string q = "'";
-    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using Outcome = testing_support::CommandResult;
+using testing_support::shellQuoted;
 
 std::string example(const std::string& name) {
     return std::string(QW_SOURCE_DIR) + "/examples/activity/" + name;
@@ -41,18 +30,11 @@ class ActivityCommandTest : public ::testing::Test {
   protected:
     // Runs the extension with `args` (already quoted where needed) and `input` on standard input.
     Outcome run(const std::string& args, const std::string& input = "") {
-        writeFile(dir.path() / "stdin", input);
-        const std::string command = quoted(QW_BINARY) + " " + args + " <" +
-                                    quoted((dir.path() / "stdin").string()) + " >" +
-                                    quoted((dir.path() / "stdout").string()) + " 2>" +
-                                    quoted((dir.path() / "stderr").string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir.path() / "stdout"),
-                readFile(dir.path() / "stderr")};
+        return testing_support::runHost(args, input);
     }
     std::string file(const std::string& name, const std::string& bytes) {
         writeFile(dir.path() / name, bytes);
-        return quoted((dir.path() / name).string());
+        return shellQuoted((dir.path() / name).string());
     }
 
     TempDir dir;
@@ -77,7 +59,7 @@ TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
     for (const auto& [version, expected] : cases) {
         SCOPED_TRACE(version);
         const auto r = run("widgets --os-version " + version);
-        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto widgets = ordered_json::parse(r.out).at("widgets");
         ordered_json names = ordered_json::array();
         for (const auto& w : widgets)
@@ -93,15 +75,16 @@ TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
 }
 
 TEST_F(ActivityCommandTest, WithoutTheLiveActivityTheCommandSaysSoAndFails) {
-    const auto r = run("activity --os-version 16.0.3 --state " + quoted(example("state.json")) +
-                       " --presentation lockScreen --format tree");
-    EXPECT_EQ(r.status, 1);
+    const auto r =
+        run("activity --os-version 16.0.3 --state " + shellQuoted(example("state.json")) +
+            " --presentation lockScreen --format tree");
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "quillon-widgets: the bundle offers no live activity on system version 16.0.3\n");
-    EXPECT_EQ(run("activity --os-version 16.1.0 --state " + quoted(example("state.json")) +
+    EXPECT_EQ(run("activity --os-version 16.1.0 --state " + shellQuoted(example("state.json")) +
                   " --presentation minimal --format tree")
-                  .status,
+                  .exitCode,
               0);
 }
 
@@ -113,27 +96,27 @@ TEST_F(ActivityCommandTest, EveryPresentationPrintsItsTreeForStatesAndPayloads) 
         const auto expected = ordered_json::parse(golden(p));
         for (const char* source : {"state.json", "update-payload.json"}) {
             SCOPED_TRACE(source);
-            const auto r = run("activity --state " + quoted(example(source)) + " --presentation " +
-                               p + " --format tree");
-            ASSERT_EQ(r.status, 0) << r.err;
+            const auto r = run("activity --state " + shellQuoted(example(source)) +
+                               " --presentation " + p + " --format tree");
+            ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(ordered_json::parse(r.out), expected);
         }
         const auto piped = run(std::string("activity --state - --presentation ") + p,
                                readFile(example("state.json")));
-        ASSERT_EQ(piped.status, 0) << piped.err;
+        ASSERT_EQ(piped.exitCode, 0) << piped.err;
         EXPECT_EQ(ordered_json::parse(piped.out), expected);
     }
     for (const char* source : {"start-payload.json", "end-payload.json"}) {
         SCOPED_TRACE(source);
         const auto r =
-            run("activity --state " + quoted(example(source)) + " --presentation expanded");
-        EXPECT_EQ(r.status, 0) << r.err;
+            run("activity --state " + shellQuoted(example(source)) + " --presentation expanded");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
     }
     const auto withAttributes =
-        run("activity --state " + quoted(example("state.json")) + " --attributes " +
-            quoted(example("attributes.json")) + " --presentation lockScreen");
-    ASSERT_EQ(withAttributes.status, 0) << withAttributes.err;
+        run("activity --state " + shellQuoted(example("state.json")) + " --attributes " +
+            shellQuoted(example("attributes.json")) + " --presentation lockScreen");
+    ASSERT_EQ(withAttributes.exitCode, 0) << withAttributes.err;
     EXPECT_EQ(ordered_json::parse(withAttributes.out), ordered_json::parse(golden("lockScreen")));
 }
 
@@ -167,18 +150,19 @@ TEST_F(ActivityCommandTest, ABadStateOrAttributesFailsWithTheDecodersLineAndNoTr
             "activity --state " + file("state.json", c.state) + " --presentation lockScreen";
         if (!c.attributes.empty()) args += " --attributes " + file("attributes.json", c.attributes);
         const auto r = run(args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "quillon-widgets: " + c.message + "\n");
     }
-    const auto missing = run("activity --state " + quoted((dir.path() / "none.json").string()) +
-                             " --presentation minimal");
-    EXPECT_EQ(missing.status, 1);
+    const auto missing =
+        run("activity --state " + shellQuoted((dir.path() / "none.json").string()) +
+            " --presentation minimal");
+    EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
 }
 
 TEST_F(ActivityCommandTest, BadUsageExitsWithTwo) {
-    const std::string state = quoted(example("state.json"));
+    const std::string state = shellQuoted(example("state.json"));
     const std::string cases[] = {
         "activity --presentation lockScreen",
         "activity --state " + state,
@@ -192,12 +176,12 @@ TEST_F(ActivityCommandTest, BadUsageExitsWithTwo) {
     for (const auto& args : cases) {
         SCOPED_TRACE(args);
         const auto r = run(args);
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("quillon-widgets: ", 0), 0u) << r.err;
     }
     const auto help = run("activity --help");
-    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--presentation"), std::string::npos);
 }
 
