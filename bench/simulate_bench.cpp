@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "entry/phone_app_side.hpp"
 #include "entry/quillon_widget_bundle.hpp"
 #include "platform/host/commands.hpp"
 
@@ -41,10 +42,10 @@ Scratch& scratch() {
     return s;
 }
 
-std::vector<widgetkit::HostWidget> bundle() {
-    std::vector<widgetkit::HostWidget> out;
-    widgetkit::collectWidgets(quillon::QuillonWidgetBundle{}.body(), out);
-    return out;
+const host::HostBundle& bundle() {
+    static const host::HostBundle b{&quillon::QuillonWidgetBundle::hostWidgets,
+                                    quillon::phoneAppSide()};
+    return b;
 }
 
 void playDay(benchmark::State& state, std::vector<std::string> extra) {
@@ -60,7 +61,7 @@ void playDay(benchmark::State& state, std::vector<std::string> extra) {
     args.insert(args.end(), extra.begin(), extra.end());
     for (auto _ : state) {
         std::ostringstream out, err;
-        if (host::runHost(args, bundle, out, err) != 0) {
+        if (host::runHost(args, bundle(), out, err) != 0) {
             state.SkipWithError(err.str().c_str());
             return;
         }

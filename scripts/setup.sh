@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev
   libcairo2-dev libpango1.0-dev libpng-dev fonts-inter fonts-comfortaa
   chromium
 )

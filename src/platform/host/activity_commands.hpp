@@ -1,14 +1,13 @@
-// The host's live-activity command: a delivered state shown in one of the activity's presentations.
+// The live activity's presentations as the host shows them: their names, what each one shows for
+// a delivered state, and its tree.
 #pragma once
 
+#include <array>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/host/cli.hpp"
-#include "platform/host/commands.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/activity_configuration.hpp"
 
@@ -16,8 +15,15 @@ namespace host {
 
 enum class ActivityPresentation { lockScreen, expanded, compactLeading, compactTrailing, minimal };
 
+// Every presentation, in the order pages and outputs show them.
+inline constexpr std::array<ActivityPresentation, 5> kActivityPresentations = {
+    ActivityPresentation::lockScreen, ActivityPresentation::expanded,
+    ActivityPresentation::compactLeading, ActivityPresentation::compactTrailing,
+    ActivityPresentation::minimal};
+
 std::string_view toString(ActivityPresentation presentation);
 std::optional<ActivityPresentation> activityPresentationNamed(std::string_view name);
+std::vector<std::string> activityPresentationNames();
 
 // What one presentation shows: a single view, or for the expanded island its regions, which the
 // host places itself. Renderers and the tree printer both start from this.
@@ -35,10 +41,8 @@ ActivityPresentationContent activityPresentationContent(
 // island {"type":"DynamicIslandExpanded","regions":[{"region":..,"priority":..,"content":..}]}.
 std::string activityTreeJSON(const ActivityPresentationContent& content);
 
-// The bundle's live-activity widget, if the bundle offers one.
-const widgetkit::HostActivityWidget* activityWidget(const std::vector<widgetkit::HostWidget>& all);
-
-// `quillon-widgets activity ...`; throws UsageError or InputError when the request fails.
-int commandActivity(Arguments& args, const BundleWidgets& widgets, std::ostream& out);
+// The decoder's one-line description; a corrupted document also says what was wrong, since its
+// key alone names nothing.
+std::string decodingMessage(const foundation::DecodingError& error);
 
 }  // namespace host

@@ -1,40 +1,31 @@
 #include "platform/host/activity_replay.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "platform/foundation/calendar.hpp"
-#include "platform/foundation/os_version.hpp"
 #include "platform/host/activity_commands.hpp"
-#include "platform/host/screens.hpp"
-#include "platform/host/simulate.hpp"
-#include "platform/widgetkit/activity_push.hpp"
+#include "platform/host/app_actions.hpp"
+#include "platform/host/command_table.hpp"
+#include "platform/host/draw_options.hpp"
+#include "platform/host/json_output.hpp"
+#include "platform/host/page.hpp"
+#include "platform/host/time_text.hpp"
 
 namespace host {
 
 namespace {
 
-using nlohmann::ordered_json;
-using widgetkit::ActivityPushEvent;
+using widgetkit::ActivityIgnored;
+using widgetkit::ActivityOutcome;
+using widgetkit::ActivityStep;
 
-constexpr const char* kHelp =
-    "usage: quillon-widgets activity replay FILE|- [--out DIR [--format png|svg] [--scale 1|2|3]\n"
-    "                                       [--device D]] [host settings]\n"
-    "\n"
+constexpr const char* kDescription =
     "Plays the bundle's live activity from FILE, JSON Lines of push payloads in the order they\n"
-    "arrive, each "
-    "{\"aps\":{\"event\":\"start\"|\"update\"|\"end\",\"timestamp\":S,\"content-state\":"
-    "{...},\n"
-    "\"stale-date\":S,\"dismissal-date\":S,...}} with S in seconds since 1970, and applies them "
-    "as\n"
-    "the platform does:\n"
+    "arrive, each {\"aps\":{\"event\":\"start\"|\"update\"|\"end\",\"timestamp\":S,\n"
+    "\"content-state\":{...},\"stale-date\":S,\"dismissal-date\":S,...}} with S in seconds since\n"
+    "1970, and applies them as the platform does:\n"
     "  - nothing is applied before a start or after an end, and a second start while the\n"
     "    activity runs is ignored: the replay follows one activity;\n"
     "  - an update or end whose timestamp is not newer than that of the last payload applied is\n"
@@ -42,11 +33,9 @@ constexpr const char* kHelp =
     "  - the replay's clock is the newest timestamp seen so far; the state shown is stale once\n"
     "    the clock reaches its stale-date, until another state replaces it;\n"
     "  - an ended activity's last state stays until its dismissal-date.\n"
-    "A payload that fails to decode is reported on its line, and the replay goes on.\n"
-    "\n"
-    "  --out DIR   every applied state drawn in the five presentations (PNG at --scale, default\n"
-    "              3), with an index.html filmstrip\n"
-    "\n"
+    "A payload that fails to decode is reported on its line, and the replay goes on.";
+
+constexpr const char* kFooter =
     "Output: JSON Lines on stdout, one per payload, then a summary.\n"
     "  {\"line\":N,\"event\":E,\"timestamp\":T,\"result\":\"applied\",\"state\":{...},"
     "\"staleDate\":T,\n"
@@ -61,282 +50,208 @@ constexpr const char* kHelp =
     "while nothing is shown); a stale span belongs to the state applied on \"line\", and its\n"
     "\"until\" is null when nothing replaced or dismissed that state by the end of the replay.\n";
 
-constexpr ActivityPresentation kPresentations[] = {
-    ActivityPresentation::lockScreen, ActivityPresentation::expanded,
-    ActivityPresentation::compactLeading, ActivityPresentation::compactTrailing,
-    ActivityPresentation::minimal};
+constexpr const char* kPageStyle =
+    ".row{display:flex;gap:16px;align-items:center;padding:10px 0;border-top:1px solid #444}\n"
+    ".when{width:150px;flex:none}.when small{display:block;color:#aaa}\n"
+    ".skipped{color:#999}.stale{border-left:4px solid #d9534f;padding-left:8px}\n"
+    "figcaption{color:#bbb;font-size:11px}\n"
+    ".detail{color:#bbb;font-size:12px;max-width:360px}";
 
-std::string at(std::int64_t seconds) {
-    return playback::moment(foundation::Date{static_cast<double>(seconds)});
-}
+constexpr const char* kPageBody = R"({{#rows}}
+<div class="row{{#skipped}} skipped{{/skipped}}{{#wentStale}} stale{{/wentStale}}">
+<div class="when">{{title}}<small>line {{line}}</small></div>
+{{#pictures}}
+<figure><img src="{{file}}" width="{{width}}" alt="{{file}}"></figure>
+{{/pictures}}
+<div class="detail">{{detail}}</div>
+</div>
+{{/rows}})";
 
-// The length of a span; worked out in double precision, since far-apart timestamps would
-// overflow a difference of integers.
-ordered_json seconds(std::int64_t from, std::int64_t until) {
-    const double length = static_cast<double>(until) - static_cast<double>(from);
-    if (length <= 9007199254740992.0) return static_cast<std::int64_t>(length);
-    return length;
-}
-
-// The state on screen: the payload line that applied it and its timing.
-struct Shown {
-    int line;
-    std::int64_t appliedAt;  // the replay's clock when it was applied
-    std::optional<std::int64_t> staleDate;
-};
-
-struct StaleSpan {
-    int line;
-    std::int64_t from;
-    std::optional<std::int64_t> until;  // none: still stale at the end of the replay
-};
-
-// One row of the filmstrip.
-struct Row {
-    int line;
-    std::string title;   // "12:00 update"
-    std::string detail;  // the state, or why it was ignored or failed
-    bool applied;
-    std::vector<std::pair<std::string, double>> pictures;  // file, width in points
-};
-
-class Replay {
-  public:
-    Replay(const widgetkit::HostActivityWidget& widget, std::optional<std::filesystem::path> outDir,
-           DrawOptions draw, std::ostream& out)
-        : widget_(widget),
-          outDir_(std::move(outDir)),
-          draw_(draw),
-          out_(out),
-          attributes_(widget.defaultAttributes()) {}
-
-    void run(std::string_view text) {
-        for (const auto& line : playback::nonBlankLines(text)) {
-            ++payloads_;
-            payload(line.number, line.text);
-        }
-        if (shown_ && shown_->staleDate) {
-            const std::int64_t from = std::max(*shown_->staleDate, shown_->appliedAt);
-            // An ended activity leaves the screen at its dismissal date; until then, or with no
-            // such date, its last state stays.
-            if (phase_ == Phase::ended && dismissal_) {
-                if (*dismissal_ > from) stale_.push_back({shown_->line, from, *dismissal_});
-            } else {
-                stale_.push_back({shown_->line, from, std::nullopt});
-            }
-        }
-        if (outDir_) writePage();
-        ordered_json spans = ordered_json::array();
-        for (const auto& s : stale_) {
-            ordered_json j{{"line", s.line}, {"from", at(s.from)}};
-            j["until"] = s.until ? ordered_json(at(*s.until)) : ordered_json(nullptr);
-            if (s.until) j["seconds"] = seconds(s.from, *s.until);
-            spans.push_back(std::move(j));
-        }
-        ordered_json summary{{"payloads", payloads_},
-                             {"applied", applied_},
-                             {"ignored", ignored_},
-                             {"failed", failed_},
-                             {"ended", phase_ == Phase::ended},
-                             {"stale", std::move(spans)}};
-        if (outDir_) summary["index"] = (*outDir_ / "index.html").string();
-        out_ << ordered_json{{"summary", std::move(summary)}}.dump() << "\n";
+std::string why(const ActivityStep& step) {
+    switch (*step.ignored) {
+        case ActivityIgnored::ended:
+            return "the activity ended on line " + std::to_string(step.relatedLine);
+        case ActivityIgnored::alreadyRunning:
+            return "the activity is already running (started on line " +
+                   std::to_string(step.relatedLine) + ")";
+        case ActivityIgnored::notStarted:
+            return "no activity has started";
+        case ActivityIgnored::notNewer:
+            return "not newer than the payload applied on line " +
+                   std::to_string(step.relatedLine) + " (" + json::moment(step.relatedTimestamp) +
+                   ")";
     }
+    return "";
+}
 
-  private:
-    enum class Phase { waiting, running, ended };
+// "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
+std::string clockTime(std::int64_t seconds) {
+    const std::string text = json::moment(seconds);
+    const auto t = text.find('T');
+    if (t == std::string::npos || text.size() < t + 9) return text;
+    const std::string secondsPart = text.substr(t + 6, 3);
+    return text.substr(t + 1, 5) + (secondsPart == ":00" ? "" : secondsPart);
+}
 
-    void payload(int number, std::string_view text) {
-        auto delivery = widgetkit::readActivityDelivery(widget_, text);
-        std::optional<foundation::DecodingError> error;
-        if (!delivery) error = delivery.error();
-        // A bare state is what the host hands a builder, not what the push service delivers.
-        else if (!delivery->event || !delivery->timestamp)
-            error = foundation::DecodingError{foundation::DecodingError::Kind::keyNotFound, "aps",
-                                              "not a push payload"};
-        if (error) {
-            ++failed_;
-            std::string message = error->description();
-            if (error->kind == foundation::DecodingError::Kind::dataCorrupted &&
-                !error->detail.empty())
-                message += " (" + error->detail + ")";
-            out_ << ordered_json{{"line", number}, {"result", "failed"}, {"error", message}}.dump()
-                 << "\n";
-            rows_.push_back({number, "failed", message, false, {}});
-            return;
+struct Drawn {
+    std::string presentation;
+    std::string file;
+    double width;
+};
+
+std::vector<Drawn> drawStep(const widgetkit::HostActivityWidget& widget, const ActivityStep& step,
+                            const std::filesystem::path& dir, const DrawOptions& draw) {
+    const widgetkit::HostActivityContext context{step.attributes, step.delivery->state};
+    std::vector<Drawn> drawn;
+    for (auto presentation : kActivityPresentations) {
+        const std::string name(toString(presentation));
+        const Picture picture =
+            drawActivity(activityPresentationContent(widget, context, presentation), draw);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%03d-", step.line);
+        const std::string file = prefix + name + fileExtension(draw.format);
+        savePicture((dir / file).string(), picture);
+        drawn.push_back({name, file, picture.points.width});
+    }
+    return drawn;
+}
+
+}  // namespace
+
+std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivityWidget& widget,
+                                                     std::string_view text) {
+    std::vector<widgetkit::ActivityArrival> arrivals;
+    for (const auto& line : nonBlankLines(text))
+        arrivals.push_back({line.number, widgetkit::readActivityDelivery(widget, line.text)});
+    return arrivals;
+}
+
+void reportReplay(const widgetkit::HostActivityWidget& widget,
+                  const widgetkit::ActivityPlayback& playback,
+                  const std::optional<std::filesystem::path>& outDir, const DrawOptions& draw,
+                  std::ostream& out) {
+    mstch::array rows;
+    for (const auto& step : playback.steps) {
+        if (step.outcome == ActivityOutcome::failed) {
+            const std::string message = decodingMessage(*step.error);
+            json::print(out,
+                        json::Value{{"line", step.line}, {"result", "failed"}, {"error", message}});
+            rows.push_back(mstch::map{{"line", step.line},
+                                      {"title", std::string("failed")},
+                                      {"detail", message},
+                                      {"skipped", true},
+                                      {"wentStale", false},
+                                      {"pictures", mstch::array{}}});
+            continue;
         }
-
-        const auto event = *delivery->event;
-        const std::int64_t timestamp = *delivery->timestamp;
-        clock_ = clock_ ? std::max(*clock_, timestamp) : timestamp;
-        ordered_json line{{"line", number},
-                          {"event", std::string(widgetkit::toString(event))},
-                          {"timestamp", at(timestamp)}};
-
-        std::optional<std::string> why;
-        if (phase_ == Phase::ended)
-            why = "the activity ended on line " + std::to_string(endLine_);
-        else if (event == ActivityPushEvent::start && phase_ == Phase::running)
-            why = "the activity is already running (started on line " + std::to_string(startLine_) +
-                  ")";
-        else if (event != ActivityPushEvent::start && phase_ == Phase::waiting)
-            why = "no activity has started";
-        else if (event != ActivityPushEvent::start && timestamp <= lastTimestamp_)
-            why = "not newer than the payload applied on line " + std::to_string(shown_->line) +
-                  " (" + at(lastTimestamp_) + ")";
-
-        Row row{number,
-                playback::clockTime(foundation::Date{static_cast<double>(timestamp)}) + " " +
-                    std::string(widgetkit::toString(event)),
-                "",
-                !why,
-                {}};
-        if (why) {
-            ++ignored_;
+        json::Value line{{"line", step.line},
+                         {"event", std::string(widgetkit::toString(*step.event))},
+                         {"timestamp", json::moment(step.timestamp)}};
+        std::string detail;
+        mstch::array pictures;
+        if (step.outcome == ActivityOutcome::ignored) {
             line["result"] = "ignored";
-            line["why"] = *why;
-            row.detail = "ignored: " + *why;
+            line["why"] = why(step);
+            detail = "ignored: " + why(step);
+            if (step.stale && *step.stale) detail += " · the state shown is stale";
         } else {
-            apply(number, event, timestamp, *delivery, line, row);
+            const auto& delivery = *step.delivery;
+            line["result"] = "applied";
+            line["state"] = json::Value::parse(delivery.state.json);
+            if (delivery.staleDate) line["staleDate"] = json::moment(*delivery.staleDate);
+            if (delivery.dismissalDate)
+                line["dismissalDate"] = json::moment(*delivery.dismissalDate);
+            detail = delivery.state.json;
+            if (delivery.staleDate) detail += " · stale from " + json::moment(*delivery.staleDate);
         }
-        if (shown_ && !dismissed()) {
-            line["stale"] = shown_->staleDate && *shown_->staleDate <= *clock_;
-            if (line["stale"] == true && why) row.detail += " · the state shown is stale";
+        if (step.stale) line["stale"] = *step.stale;
+        if (outDir && step.outcome == ActivityOutcome::applied) {
+            json::Value files;
+            for (const auto& d : drawStep(widget, step, *outDir, draw)) {
+                files[d.presentation] = d.file;
+                pictures.push_back(mstch::map{
+                    {"file", d.file}, {"width", std::to_string(static_cast<long>(d.width))}});
+            }
+            line["pictures"] = std::move(files);
         }
-        rows_.push_back(std::move(row));
-        out_ << line.dump() << "\n";
+        json::print(out, line);
+        const bool wentStale = std::any_of(playback.stale.begin(), playback.stale.end(),
+                                           [&](const auto& s) { return s.line == step.line; });
+        rows.push_back(mstch::map{{"line", step.line},
+                                  {"title", clockTime(step.timestamp) + " " +
+                                                std::string(widgetkit::toString(*step.event))},
+                                  {"detail", detail},
+                                  {"skipped", step.outcome != ActivityOutcome::applied},
+                                  {"wentStale", wentStale},
+                                  {"pictures", std::move(pictures)}});
     }
 
-    void apply(int number, ActivityPushEvent event, std::int64_t timestamp,
-               const widgetkit::HostActivityDelivery& delivery, ordered_json& line, Row& row) {
-        ++applied_;
-        if (shown_ && shown_->staleDate && *shown_->staleDate < *clock_) {
-            const std::int64_t from = std::max(*shown_->staleDate, shown_->appliedAt);
-            if (*clock_ > from) stale_.push_back({shown_->line, from, *clock_});
-        }
-        shown_ = Shown{number, *clock_, delivery.staleDate};
-        lastTimestamp_ = timestamp;
-        if (event == ActivityPushEvent::start) {
-            phase_ = Phase::running;
-            startLine_ = number;
-            if (delivery.attributes) attributes_ = *delivery.attributes;
-        } else if (event == ActivityPushEvent::end) {
-            phase_ = Phase::ended;
-            endLine_ = number;
-            dismissal_ = delivery.dismissalDate;
-        }
-        line["result"] = "applied";
-        line["state"] = ordered_json::parse(delivery.state.json);
-        if (delivery.staleDate) line["staleDate"] = at(*delivery.staleDate);
-        if (delivery.dismissalDate) line["dismissalDate"] = at(*delivery.dismissalDate);
-        row.detail = delivery.state.json;
-        if (delivery.staleDate) row.detail += " · stale from " + at(*delivery.staleDate);
-        if (!outDir_) return;
-
-        const widgetkit::HostActivityContext context{attributes_, delivery.state};
-        ordered_json pictures;
-        for (auto presentation : kPresentations) {
-            const std::string name(toString(presentation));
-            const Picture picture =
-                drawActivity(activityPresentationContent(widget_, context, presentation), draw_);
-            char prefix[16];
-            std::snprintf(prefix, sizeof prefix, "%03d-", number);
-            const std::string file = prefix + name + fileExtension(draw_.format);
-            savePicture((*outDir_ / file).string(), picture);
-            pictures[name] = file;
-            row.pictures.emplace_back(file, picture.points.width);
-        }
-        line["pictures"] = pictures;
+    json::Value spans = json::Value::array();
+    for (const auto& s : playback.stale) {
+        json::Value j{{"line", s.line}, {"from", json::moment(s.from)}};
+        j["until"] = s.until ? json::Value(json::moment(*s.until)) : json::Value(nullptr);
+        if (s.until) j["seconds"] = json::seconds(s.from, *s.until);
+        spans.push_back(std::move(j));
     }
-
-    bool dismissed() const {
-        return phase_ == Phase::ended && dismissal_ && clock_ && *clock_ >= *dismissal_;
-    }
-
-    void writePage() const {
-        std::ostringstream o;
-        o << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
-             "<title>Live activity replay</title>\n<style>\n"
-             "body{margin:0;padding:24px;background:#2b2d33;color:#eee;font:14px/1.4 sans-serif}\n"
-             "h1{font-size:20px;margin:0 0 4px}p.note{color:#aaa;margin:0 0 16px}\n"
-             ".row{display:flex;gap:16px;align-items:center;padding:10px 0;border-top:1px solid "
-             "#444}\n"
-             ".when{width:150px;flex:none}.when small{display:block;color:#aaa}\n"
-             ".skipped{color:#999}.stale{border-left:4px solid #d9534f;padding-left:8px}\n"
-             "img{display:block}figure{margin:0}figcaption{color:#bbb;font-size:11px}\n"
-             ".detail{color:#bbb;font-size:12px;max-width:360px}\n</style>\n</head>\n<body>\n"
-          << "<h1>Live activity replay</h1>\n<p class=\"note\">"
-          << htmlEscaped("Payloads in the order they arrived · time zone " +
+    json::Value summary{{"payloads", playback.steps.size()}, {"applied", playback.applied},
+                        {"ignored", playback.ignored},       {"failed", playback.failed},
+                        {"ended", playback.ended},           {"stale", std::move(spans)}};
+    if (outDir) {
+        page::Page p{"Live activity replay",
+                     "Live activity replay",
+                     "Payloads in the order they arrived · time zone " +
                          foundation::currentTimeZoneName() +
-                         " · a red edge marks a state that went stale while it was shown")
-          << "</p>\n";
-        for (const auto& r : rows_) {
-            const bool wentStale = std::any_of(
-                stale_.begin(), stale_.end(), [&](const StaleSpan& s) { return s.line == r.line; });
-            o << "<div class=\"row" << (r.applied ? "" : " skipped") << (wentStale ? " stale" : "")
-              << "\">\n<div class=\"when\">" << htmlEscaped(r.title) << "<small>line " << r.line
-              << "</small></div>\n";
-            for (const auto& [file, width] : r.pictures)
-                o << "<figure><img src=\"" << htmlEscaped(file) << "\" width=\""
-                  << static_cast<long>(width) << "\" alt=\"" << htmlEscaped(file)
-                  << "\"></figure>\n";
-            o << "<div class=\"detail\">" << htmlEscaped(r.detail) << "</div>\n</div>\n";
-        }
-        o << "</body>\n</html>\n";
-        writeOutput((*outDir_ / "index.html").string(), o.str());
+                         " · a red edge marks a state that went stale while it was shown",
+                     kPageStyle,
+                     kPageBody,
+                     mstch::map{{"rows", std::move(rows)}}};
+        writeOutput((*outDir / "index.html").string(), page::render(p));
+        summary["index"] = (*outDir / "index.html").string();
     }
+    json::print(out, json::Value{{"summary", std::move(summary)}});
+}
 
-    const widgetkit::HostActivityWidget& widget_;
-    std::optional<std::filesystem::path> outDir_;
-    DrawOptions draw_;
-    std::ostream& out_;
-    widgetkit::HostActivityValue attributes_;
-    Phase phase_ = Phase::waiting;
-    int startLine_ = 0;
-    int endLine_ = 0;
-    std::int64_t lastTimestamp_ = 0;
-    std::optional<std::int64_t> clock_;
-    std::optional<std::int64_t> dismissal_;
-    std::optional<Shown> shown_;
-    std::vector<StaleSpan> stale_;
-    std::vector<Row> rows_;
-    int payloads_ = 0, applied_ = 0, ignored_ = 0, failed_ = 0;
+namespace {
+
+struct ReplayOptions {
+    std::string file;
+    std::string out;
+    DrawChoice draw;
 };
 
 }  // namespace
 
-int commandActivityReplay(Arguments& args, const BundleWidgets& widgets, std::ostream& out) {
-    if (args.flag("--help") || args.flag("-h")) {
-        out << kHelp << "\n" << HostSettings::help;
+Command activityReplayCommand() {
+    auto o = std::make_shared<ReplayOptions>();
+    Command c;
+    c.path = "activity replay";
+    c.synopsis = "FILE|- [--out DIR [--format png|svg] [--scale 1|2|3] [--device D]]";
+    c.summary = "the live activity played from a file of push payloads";
+    c.description = kDescription;
+    c.footer = kFooter;
+    c.declare = [o](CLI::App& app) {
+        app.add_option("file", o->file, "JSON Lines of push payloads, or - for standard input")
+            ->type_name("FILE|-");
+        app.add_option("--out", o->out,
+                       "every applied state drawn in the five presentations, with an\n"
+                       "index.html filmstrip")
+            ->type_name("DIR");
+        declareDrawOptions(app, o->draw, {"png", "svg"});
+    };
+    c.run = [o](const Invocation& r) {
+        if (o->file.empty()) throw UsageError("activity replay needs FILE or -");
+        const DrawOptions draw = drawOptions(o->draw);
+        const auto all = r.bundle.widgets();
+        const auto& widget = activityWidget(all);
+        const std::string text = readInputArgument(o->file);
+        std::optional<std::filesystem::path> dir;
+        if (!o->out.empty()) dir = outputFolder(o->out);
+        const auto playback =
+            widgetkit::playActivity(readArrivals(widget, text), widget.defaultAttributes());
+        reportReplay(widget, playback, dir, draw, r.out);
         return 0;
-    }
-    HostSettings::apply(args);
-    const auto file = args.positional();
-    const auto outDir = args.option("--out");
-    const auto format = args.option("--format").value_or("png");
-    if (format != "png" && format != "svg")
-        throw UsageError("unknown --format " + format + " (png or svg)");
-    const DrawOptions draw = drawOptions(args, format);
-    args.finish();
-    if (!file) throw UsageError("activity replay needs FILE or -");
-
-    const auto all = widgets();
-    const auto* widget = activityWidget(all);
-    if (!widget)
-        throw InputError("the bundle offers no live activity on system version " +
-                         foundation::operatingSystemVersion().text());
-    const std::string text = readInputArgument(*file);
-    std::optional<std::filesystem::path> dir;
-    if (outDir) {
-        if (outDir->empty()) throw UsageError("--out needs a folder");
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (!std::filesystem::is_directory(*outDir, ec))
-            throw InputError("cannot create " + *outDir);
-        dir = std::filesystem::path(*outDir);
-    }
-    Replay(*widget, dir, draw, out).run(text);
-    return 0;
+    };
+    return c;
 }
 
 }  // namespace host

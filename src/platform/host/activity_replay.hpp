@@ -1,15 +1,27 @@
-// The live activity played from a file of push payloads, applied as the platform applies them.
+// The live activity played from a file of push payloads: reading the pushes, then reporting what
+// the platform's lifecycle made of them as JSON Lines and as a filmstrip page.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 
-#include "platform/host/cli.hpp"
-#include "platform/host/commands.hpp"
+#include "platform/host/screens.hpp"
+#include "platform/widgetkit/activity_lifecycle.hpp"
 
 namespace host {
 
-// `quillon-widgets activity replay FILE ...`; `args` holds what follows "replay". Throws
-// UsageError or InputError when the request fails; a payload that fails is reported on its line.
-int commandActivityReplay(Arguments& args, const BundleWidgets& widgets, std::ostream& out);
+// The payloads of a JSON Lines text, numbered by line, read for `widget`.
+std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivityWidget& widget,
+                                                     std::string_view text);
+
+// Prints the playback as JSON Lines, one per payload then a summary; with `outDir` each applied
+// state is drawn in every presentation and the folder gets an index.html filmstrip.
+void reportReplay(const widgetkit::HostActivityWidget& widget,
+                  const widgetkit::ActivityPlayback& playback,
+                  const std::optional<std::filesystem::path>& outDir, const DrawOptions& draw,
+                  std::ostream& out);
 
 }  // namespace host

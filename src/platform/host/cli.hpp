@@ -1,11 +1,15 @@
-// The host's command line: arguments, its settings, and the errors that end a request.
+// The errors that end a host request, the host's settings, and reading the files a command names.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <istream>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "platform/foundation/date.hpp"
+#include "platform/foundation/os_version.hpp"
 
 namespace host {
 
@@ -18,45 +22,48 @@ struct InputError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The arguments of one command, taken option by option; what is left over is an error.
-class Arguments {
-  public:
-    explicit Arguments(std::vector<std::string> args) : args_(std::move(args)) {}
-
-    bool flag(const std::string& name);
-    std::optional<std::string> option(const std::string& name);
-    std::vector<std::string> options(const std::string& name);  // repeatable
-    std::optional<std::string> positional();
-    // Throws UsageError naming the first argument nobody took.
-    void finish() const;
-
-  private:
-    std::vector<std::string> args_;
-    std::vector<bool> taken_ = std::vector<bool>(args_.size(), false);
-};
-
-// The bytes of FILE, or of standard input for "-"; throws InputError with one line.
+// The bytes of FILE, or of the request's standard input for "-"; throws InputError with one line.
 std::string readInputArgument(const std::string& path);
 
-// Text made safe to place in an HTML page, inside elements or attribute values.
-std::string htmlEscaped(std::string_view text);
+// The standard input of the request being served ("-" as a file argument); std::cin unless the
+// caller of the host's entry hands another stream. Restored when the scope ends.
+class StandardInputScope {
+  public:
+    explicit StandardInputScope(std::istream& in);
+    ~StandardInputScope();
+    StandardInputScope(const StandardInputScope&) = delete;
+    StandardInputScope& operator=(const StandardInputScope&) = delete;
 
-// The settings every command takes: applied to the platform before the bundle is evaluated.
+  private:
+    std::istream* previous_;
+};
+
+// The settings every command takes, as given on the command line; each empty when not given.
 struct HostSettings {
-    static constexpr const char* help =
-        "Host settings (every command):\n"
-        "  --container DIR      root of app-group containers (default $QUILLON_CONTAINER, else\n"
-        "                       $XDG_DATA_HOME/quillon-widgets/containers, else\n"
-        "                       ~/.local/share/quillon-widgets/containers)\n"
-        "  --now TIME           the host's clock: ISO-8601 with offset or Z\n"
-        "                       (2026-12-12T12:00:00+03:00) or @ and Unix seconds (@1797066000);\n"
-        "                       default the real clock\n"
-        "  --time-zone ZONE     IANA zone name (default TZ, then /etc/localtime)\n"
-        "  --os-version X.Y[.Z] the running system version (default 18.2.0, the newest "
-        "simulated)\n";
+    std::string container;
+    std::string now;
+    std::string timeZone;
+    std::string osVersion;
+    bool containerGiven = false;  // "--container ''" is given, and refused
 
-    // Takes the settings out of `args` and applies them; throws UsageError on bad values.
-    static void apply(Arguments& args);
+    // Applies the settings to the platform before the bundle is evaluated; throws UsageError on
+    // bad values.
+    void apply() const;
+};
+
+// The platform's settings as they were before a request; put back when the request ends, so that
+// one process can serve many requests (tests, benchmarks).
+class HostSettingsScope {
+  public:
+    HostSettingsScope();
+    ~HostSettingsScope();
+    HostSettingsScope(const HostSettingsScope&) = delete;
+    HostSettingsScope& operator=(const HostSettingsScope&) = delete;
+
+  private:
+    std::filesystem::path root_;
+    std::string zone_;
+    foundation::OperatingSystemVersion version_;
 };
 
 }  // namespace host

@@ -1,20 +1,18 @@
-// The host's commands, callable with explicit arguments and streams.
+// The host's entry: one command line served with explicit arguments and streams.
 #pragma once
 
-#include <functional>
-#include <ostream>
+#include <iostream>
 #include <string>
 #include <vector>
 
-#include "platform/widgetkit/widget.hpp"
+#include "platform/host/bundle.hpp"
 
 namespace host {
 
-using BundleWidgets = std::function<std::vector<widgetkit::HostWidget>()>;
-
 // Runs one command line; returns the exit status (0, 1 on bad input or a failed file, 2 on bad
-// usage). Messages go to `err`, data to `out`.
-int runHost(const std::vector<std::string>& args, const BundleWidgets& widgets, std::ostream& out,
-            std::ostream& err);
+// usage). Data goes to `out`, messages to `err`; a file argument "-" reads `in`. The platform's
+// settings are put back afterwards, so one process can serve many command lines.
+int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
+            std::ostream& err, std::istream& in = std::cin);
 
 }  // namespace host

@@ -1,15 +1,7 @@
 // The bundle runner: plays the widget host on the command line.
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "platform/foundation/calendar.hpp"
-#include "platform/foundation/user_defaults.hpp"
-#include "platform/host/cli.hpp"
 #include "platform/host/commands.hpp"
 #include "platform/widgetkit/widget.hpp"
 
@@ -32,10 +24,11 @@ __attribute__((section(".init_array"),
 
 namespace widgetkit {
 
-void runWidgetBundle(const std::function<std::vector<HostWidget>()>& widgets) {
+void runWidgetBundle(const std::function<std::vector<HostWidget>()>& widgets,
+                     const HostAppSide& app) {
     std::vector<std::string> args;
     for (int i = 1; i < gArgc; ++i) args.emplace_back(gArgv[i]);
-    int code = host::runHost(args, widgets, std::cout, std::cerr);
+    int code = host::runHost(args, host::HostBundle{widgets, app}, std::cout, std::cerr);
     std::cout.flush();
     // A failed request ends the extension here; success returns to the extension's main.
     if (code != 0) std::exit(code);

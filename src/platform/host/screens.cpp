@@ -221,25 +221,6 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     return finish(canvas, size, options);
 }
 
-DrawOptions drawOptions(Arguments& args, const std::string& format) {
-    DrawOptions options;
-    if (format == "svg")
-        options.format = ImageFormat::svg;
-    else if (format != "png" && format != "tree")
-        throw UsageError("unknown --format " + format + " (tree, png or svg)");
-    if (auto name = args.option("--device")) {
-        options.device = deviceNamed(*name);
-        if (!options.device)
-            throw UsageError("unknown --device " + *name + " (" + deviceNames() + ")");
-    }
-    if (auto scale = args.option("--scale")) {
-        if (*scale != "1" && *scale != "2" && *scale != "3")
-            throw UsageError("--scale must be 1, 2 or 3");
-        options.scale = std::stod(*scale);
-    }
-    return options;
-}
-
 const char* fileExtension(ImageFormat format) {
     return format == ImageFormat::svg ? ".svg" : ".png";
 }

@@ -51,9 +51,6 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 // island's black shape with the presentation's content in its place.
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
 
-// --device and --scale taken from the arguments, for --format tree, png or svg; throws UsageError.
-DrawOptions drawOptions(class Arguments& args, const std::string& format);
-
 // ".png" or ".svg".
 const char* fileExtension(ImageFormat format);
 

@@ -4,60 +4,147 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <limits>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <sstream>
-#include <utility>
 
 #include "platform/foundation/calendar.hpp"
-#include "platform/foundation/user_defaults.hpp"
-#include "platform/host/host_app.hpp"
+#include "platform/host/draw_options.hpp"
+#include "platform/host/json_output.hpp"
+#include "platform/host/page.hpp"
 #include "platform/host/plist_store.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/time_text.hpp"
+#include "platform/host/timeline_playback.hpp"
+#include "platform/host/virtual_host.hpp"
 #include "platform/widgetkit/environment.hpp"
 
 namespace host {
 
+namespace {
+
 using foundation::Date;
-using nlohmann::ordered_json;
 
-namespace playback {
+constexpr double kMaxSpanSeconds = 366.0 * 86400;
 
-std::vector<NumberedLine> nonBlankLines(std::string_view text) {
-    std::vector<NumberedLine> lines;
-    int number = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") != std::string_view::npos)
-            lines.push_back({number, line});
+constexpr const char* kDescription =
+    "Plays the widget over virtual time as the phone's host would: a timeline request\n"
+    "at --from, then one at each reload date the previous timeline gave, up to and including\n"
+    "--until. The phone app's actions from --writes are played at their times against a store in\n"
+    "a temporary container, which starts empty. Nothing waits: the widget reads the time only\n"
+    "from the host. --time-zone decides where each day begins.\n"
+    "\n"
+    "Each line of --writes is one of the phone app's actions, with \"at\" and one of:\n"
+    "  {\"at\":T,\"snapshot\":{...}}  the record, written as data\n"
+    "  {\"at\":T,\"bytes\":\"...\"}     any text, written as data\n"
+    "  {\"at\":T,\"string\":\"...\"}    a string value (the wrong type)\n"
+    "  {\"at\":T,\"remove\":true}     the value removed\n"
+    "  {\"at\":T,\"reload\":true}     the app asks the host to reload now\n"
+    "played in time order; at one moment the app's actions come before the host's request;\n"
+    "actions before --from set up the store, those after --until are not played.";
+
+constexpr const char* kFooter =
+    "Output: JSON Lines on stdout, in time order.\n"
+    "  {\"at\":T,\"action\":\"snapshot\",\"line\":N}   the app's action on line N of FILE\n"
+    "  {\"at\":T,\"day\":\"2018-11-04\"}              a local day begins\n"
+    "  {\"at\":T,\"request\":\"timeline\",\"trigger\":\"start\"|\"reload date\"|\"app\",\n"
+    "   \"entry\":{\"date\":T,\"snapshot\":{...}},\"policy\":{\"after\":T},\"next\":T|null,\n"
+    "   \"pictures\":{\"systemSmall\":\"001-systemSmall.png\",...}}\n"
+    "                                           a request: the entry shown from then on, the\n"
+    "                                           reload policy, when the host asks next (null:\n"
+    "                                           only when the app asks), the pictures drawn\n"
+    "  {\"summary\":{\"from\":T,\"until\":T,\"requests\":N,\"actions\":N,\"staleSeconds\":S,\n"
+    "   \"stale\":[{\"from\":T,\"until\":T,\"seconds\":S,\"why\":\"...\"}]}}\n"
+    "A stale span is one in which the entry shown differs from the one the provider gives for\n"
+    "the store at that moment, the day rule applied anew. \"why\" says what changed as it began;\n"
+    "\"open\":true marks a span still running at --until.\n";
+
+// The host played for the timeline: the virtual clock, a temporary container, and the widget.
+class VirtualHost : public playback::Stage {
+  public:
+    VirtualHost(const widgetkit::HostStaticWidget& widget, const widgetkit::HostAppSide& app,
+                widgetkit::TimelineProviderContext context)
+        : widget_(widget), key_(app.recordKey), container_(app.suite), context_(context) {}
+
+    void setTime(Date at) override { clock_.set(at); }
+
+    void perform(const AppAction& a) override {
+        try {
+            switch (a.kind) {
+                case AppAction::Kind::snapshot:
+                case AppAction::Kind::bytes:
+                    writeStoreValue(container_.plist(), key_, a.bytes, StoredKind::data);
+                    break;
+                case AppAction::Kind::string:
+                    writeStoreValue(container_.plist(), key_, a.bytes, StoredKind::string);
+                    break;
+                case AppAction::Kind::remove:
+                    removeStoreValue(container_.plist(), key_);
+                    break;
+                case AppAction::Kind::reload:
+                    break;
+            }
+        } catch (const std::runtime_error& e) {
+            throw InputError(std::string("line ") + std::to_string(a.line) + ": " + e.what());
+        }
     }
-    return lines;
+
+    widgetkit::HostTimeline requestTimeline(Date at) override {
+        const std::string where = " at " + json::moment(at);
+        auto timeline = host::requestTimeline(widget_, context_, where);
+        firstEntry(timeline, where);
+        return timeline;
+    }
+
+    std::string freshMembers(Date at) override {
+        return requestSnapshot(widget_, context_, " at " + json::moment(at)).membersJSON;
+    }
+
+  private:
+    const widgetkit::HostStaticWidget& widget_;
+    std::string key_;
+    TemporaryContainer container_;
+    VirtualClock clock_;
+    widgetkit::TimelineProviderContext context_;
+};
+
+struct Drawing {
+    std::filesystem::path dir;
+    std::vector<widgetkit::WidgetFamily> families;
+    DrawOptions options;
+};
+
+struct Figure {
+    std::string family;
+    std::string file;
+    double width;  // points
+};
+
+std::vector<Figure> drawRequest(const widgetkit::HostStaticWidget& widget,
+                                const playback::TimelineRequested& request,
+                                const Drawing& drawing) {
+    std::vector<Figure> figures;
+    for (const auto& family : drawing.families) {
+        widgetkit::EnvironmentScope scope({family});
+        const Picture picture = drawWidget(widget.content(request.shown), family, drawing.options);
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", request.number);
+        const std::string file =
+            std::string(number) + "-" + family.name() + fileExtension(drawing.options.format);
+        savePicture((drawing.dir / file).string(), picture);
+        figures.push_back({family.name(), file, picture.points.width});
+    }
+    return figures;
 }
 
-std::string moment(Date date) {
-    return formatMoment(date, foundation::Calendar::current());
-}
-
+// "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
 std::string clockTime(Date date) {
-    const std::string text = moment(date);
+    const std::string text = json::moment(date);
     const auto t = text.find('T');
     if (t == std::string::npos || text.size() < t + 9) return text;
     const std::string secondsPart = text.substr(t + 6, 3);
     return text.substr(t + 1, 5) + (secondsPart == ":00" ? "" : secondsPart);
 }
 
+// "1 h 5 min", "20 min", "45 s": a duration for captions.
 std::string duration(double seconds) {
     if (!std::isfinite(seconds)) return "?";
     const long long whole = std::llround(std::min(std::fabs(seconds), 1e15));
@@ -69,727 +156,305 @@ std::string duration(double seconds) {
     return out;
 }
 
-}  // namespace playback
+// ---- The filmstrip ----------------------------------------------------------------------------
 
-namespace {
+constexpr const char* kPageStyle =
+    ".axis{position:relative;height:26px;background:#3a3d45;border-radius:4px}\n"
+    ".axis div,.bar div{position:absolute;top:0;bottom:0}\n"
+    ".stale{background:#d9534f}.tick{width:2px;background:#8fd}"
+    ".app{width:2px;background:#fc6;top:-6px!important}.day{width:2px;background:#fff}\n"
+    ".ends{display:flex;justify-content:space-between;color:#aaa;font-size:12px;margin:"
+    "4px 0 20px}\n"
+    ".strip{overflow-x:auto}table{border-collapse:separate;border-spacing:14px 8px}\n"
+    "th{font-weight:normal;text-align:left;color:#ddd;white-space:nowrap}\n"
+    "th small,td small{color:#aaa;display:block}\n"
+    ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
+    "td{vertical-align:top}\n"
+    "li{margin:2px 0}";
 
-using playback::moment;
+// The whole span as an axis with the stale spans, requests and the app's actions on it; under it
+// one column per request, each with the span it was shown for.
+constexpr const char* kPageBody = R"(<div class="axis">
+{{#staleMarks}}<div class="stale" style="left:{{left}};width:{{width}}" title="{{title}}"></div>
+{{/staleMarks}}{{#ticks}}<div class="tick" style="left:{{left}}" title="{{title}}"></div>
+{{/ticks}}{{#marks}}<div class="{{kind}}" style="left:{{left}}" title="{{title}}"></div>
+{{/marks}}</div>
+<div class="ends"><span>{{from}}</span><span>{{until}}</span></div>
+<div class="strip"><table>
+<tr>{{#columns}}<th>{{time}}<small>{{trigger}}</small></th>{{/columns}}</tr>
+<tr>{{#columns}}<td><div class="bar">{{#stale}}<div class="stale" style="left:{{left}};width:{{width}}"></div>{{/stale}}</div><small>{{shown}}</small></td>{{/columns}}</tr>
+{{#rows}}<tr>{{#cells}}<td><img src="{{file}}" width="{{width}}" alt="{{alt}}"></td>{{/cells}}</tr>
+{{/rows}}</table></div>
+<h2>Stale spans</h2>
+<ul>
+{{#spans}}<li>{{.}}</li>
+{{/spans}}{{^spans}}<li>none: the widget showed what the store gave at every moment</li>
+{{/spans}}</ul>)";
 
-constexpr const char* kHelp =
-    "usage: quillon-widgets simulate --from TIME --until TIME [--writes FILE|-] [--late SECONDS]\n"
-    "                                [--family F ...] [--out DIR [--format png|svg]\n"
-    "                                [--scale 1|2|3] [--device D]] [--kind KIND] [host settings]\n"
-    "\n"
-    "Plays the nutrition widget over virtual time as the phone's host would: a timeline request\n"
-    "at --from, then one at each reload date the previous timeline gave, up to and including\n"
-    "--until. The phone app's actions from --writes are played at their times against a store in\n"
-    "a temporary container, which starts empty. Nothing waits: the widget reads the time only\n"
-    "from the host. --time-zone decides where each day begins.\n"
-    "\n"
-    "  --from, --until TIME  ISO-8601 with offset or @seconds, at most 366 days apart\n"
-    "  --writes FILE|-       JSON Lines of the phone app's actions, each with \"at\" and one of:\n"
-    "                          {\"at\":T,\"snapshot\":{...}}  the record, written as data\n"
-    "                          {\"at\":T,\"bytes\":\"...\"}     any text, written as data\n"
-    "                          {\"at\":T,\"string\":\"...\"}    a string value (the wrong type)\n"
-    "                          {\"at\":T,\"remove\":true}     the value removed\n"
-    "                          {\"at\":T,\"reload\":true}     the app asks the host to reload now\n"
-    "                        played in time order; at one moment the app's actions come before\n"
-    "                        the host's request; actions before --from set up the store, those\n"
-    "                        after --until are not played\n"
-    "  --late SECONDS        the host comes this long after each reload date (default 0); an\n"
-    "                        app's reload is answered at once\n"
-    "  --family F            a family to draw (repeatable; default every family of the widget);\n"
-    "                        the first is the one named in the requests\n"
-    "  --out DIR             the widget drawn at every request in each family (PNG at --scale,\n"
-    "                        default 3), with an index.html filmstrip marking the stale spans\n"
-    "  --kind KIND           the widget to play (default the bundle's first)\n"
-    "\n"
-    "Output: JSON Lines on stdout, in time order.\n"
-    "  {\"at\":T,\"action\":\"snapshot\",\"line\":N}   the app's action on line N of FILE\n"
-    "  {\"at\":T,\"day\":\"2018-11-04\"}              a local day begins\n"
-    "  {\"at\":T,\"request\":\"timeline\",\"trigger\":\"start\"|\"reload date\"|\"app\",\n"
-    "   \"entry\":{\"date\":T,\"snapshot\":{...}},\"reload\":{\"after\":T},\"next\":T|null,\n"
-    "   \"pictures\":{\"systemSmall\":\"001-systemSmall.png\",...}}\n"
-    "                                           a request: the entry shown from then on, the\n"
-    "                                           reload policy, when the host asks next (null:\n"
-    "                                           only when the app asks), the pictures drawn\n"
-    "  {\"summary\":{\"from\":T,\"until\":T,\"requests\":N,\"actions\":N,\"staleSeconds\":S,\n"
-    "   \"stale\":[{\"from\":T,\"until\":T,\"seconds\":S,\"why\":\"...\"}]}}\n"
-    "A stale span is one in which the entry shown differs from the one the provider gives for\n"
-    "the store at that moment, the day rule applied anew. \"why\" says what changed as it began;\n"
-    "\"open\":true marks a span still running at --until.\n";
-
-constexpr double kMaxSpanSeconds = 366.0 * 86400;
-constexpr int kMaxRequests = 100000;
-// Actions are flat records; deeper documents are refused before they are copied.
-constexpr int kMaxActionDepth = 64;
-constexpr double kNever = std::numeric_limits<double>::infinity();
-
-ordered_json number(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) &&
-        std::fabs(value) <= 9007199254740992.0)
-        return static_cast<std::int64_t>(value);
-    return value;
-}
-
-// ---- The phone app's actions ------------------------------------------------------------------
-
-struct Action {
-    enum class Kind { snapshot, bytes, string, remove, reload };
-    Date at;
-    int line = 0;
-    Kind kind = Kind::snapshot;
-    std::string bytes;
-};
-
-constexpr std::pair<Action::Kind, const char*> kActionNames[] = {
-    {Action::Kind::snapshot, "snapshot"},
-    {Action::Kind::bytes, "bytes"},
-    {Action::Kind::string, "string"},
-    {Action::Kind::remove, "remove"},
-    {Action::Kind::reload, "reload"}};
-
-const char* nameOf(Action::Kind kind) {
-    for (const auto& [k, name] : kActionNames)
-        if (k == kind) return name;
-    return "snapshot";
-}
-
-std::string describe(const Action& a) {
-    const std::string line = " (line " + std::to_string(a.line) + ")";
-    switch (a.kind) {
-        case Action::Kind::snapshot:
-            return "the app wrote a snapshot" + line;
-        case Action::Kind::bytes:
-            return "the app wrote bytes" + line;
-        case Action::Kind::string:
-            return "the app wrote a string value" + line;
-        case Action::Kind::remove:
-            return "the app removed the value" + line;
-        case Action::Kind::reload:
-            return "the app asked for a reload" + line;
-    }
-    return "the app acted" + line;
-}
-
-struct TooDeep {};
-
-Action readAction(std::string_view text, int line, const std::string& file) {
-    auto fail = [&](const std::string& why) {
-        return InputError(file + ":" + std::to_string(line) + ": " + why);
-    };
-    ordered_json j;
-    try {
-        j = ordered_json::parse(text, [](int depth, ordered_json::parse_event_t, ordered_json&) {
-            if (depth > kMaxActionDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw fail("nested too deeply");
-    } catch (const ordered_json::parse_error& e) {
-        throw fail("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    }
-    if (!j.is_object()) throw fail("expected a JSON object");
-    Action a;
-    a.line = line;
-    bool haveAt = false;
-    std::optional<std::string> kind;
-    for (const auto& [key, value] : j.items()) {
-        if (key == "at") {
-            std::optional<Date> at;
-            if (value.is_string()) at = parseMoment(value.get<std::string>());
-            if (!at)
-                throw fail(
-                    "cannot read \"at\" " + value.dump() +
-                    " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
-            a.at = *at;
-            haveAt = true;
-            continue;
-        }
-        const std::string& member = key;  // a structured binding cannot be captured by clang 14
-        const auto named = std::find_if(std::begin(kActionNames), std::end(kActionNames),
-                                        [&](const auto& n) { return member == n.second; });
-        if (named == std::end(kActionNames))
-            throw fail("unknown member \"" + key +
-                       "\" (at, snapshot, bytes, string, remove or reload)");
-        if (kind) throw fail("one action per line, not both \"" + *kind + "\" and \"" + key + "\"");
-        kind = key;
-        a.kind = named->first;
-        switch (a.kind) {
-            case Action::Kind::snapshot:
-                if (!value.is_object()) throw fail("\"snapshot\" must be an object");
-                a.bytes = value.dump();
-                break;
-            case Action::Kind::bytes:
-            case Action::Kind::string:
-                if (!value.is_string()) throw fail("\"" + key + "\" must be text");
-                a.bytes = value.get<std::string>();
-                break;
-            case Action::Kind::remove:
-            case Action::Kind::reload:
-                if (value != true) throw fail("\"" + key + "\" must be true");
-                break;
-        }
-    }
-    if (!haveAt) throw fail("missing \"at\"");
-    if (!kind) throw fail("no action (snapshot, bytes, string, remove or reload)");
-    return a;
-}
-
-std::vector<Action> readActions(const std::string& path) {
-    const std::string text = readInputArgument(path);
-    const std::string name = path == "-" ? "standard input" : path;
-    std::vector<Action> actions;
-    for (const auto& l : playback::nonBlankLines(text))
-        actions.push_back(readAction(l.text, l.number, name));
-    // A log need not be sorted; the app's actions happen in time order, and in file order at one
-    // moment.
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const Action& a, const Action& b) { return a.at < b.at; });
-    return actions;
-}
-
-// ---- What the host holds while it plays -------------------------------------------------------
-
-// The platform reads time only through the clock the host installs; it is put back afterwards.
-class VirtualClock {
-  public:
-    VirtualClock() : now_(std::make_shared<Date>()) {
-        foundation::setClock([now = now_] { return *now; });
-    }
-    ~VirtualClock() { foundation::useSystemClock(); }
-    VirtualClock(const VirtualClock&) = delete;
-    VirtualClock& operator=(const VirtualClock&) = delete;
-    void set(Date at) { *now_ = at; }
-
-  private:
-    std::shared_ptr<Date> now_;
-};
-
-// A fresh, empty app-group container for the run; the host's own root is put back afterwards.
-class TemporaryContainer {
-  public:
-    TemporaryContainer() : previous_(foundation::containerRoot()) {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "quillon-simulate-XXXXXX").string();
-        if (ec) pattern = "/tmp/quillon-simulate-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw InputError("cannot create a temporary container");
-        path_ = pattern;
-        foundation::setContainerRoot(path_);
-        plist_ = foundation::UserDefaults::plistPath(path_, kHostAppSuite);
-    }
-    ~TemporaryContainer() {
-        foundation::setContainerRoot(previous_);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TemporaryContainer(const TemporaryContainer&) = delete;
-    TemporaryContainer& operator=(const TemporaryContainer&) = delete;
-    const std::filesystem::path& plist() const { return plist_; }
-
-  private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-    std::filesystem::path plist_;
-};
-
-struct Settings {
-    Date from, until;
-    double lateSeconds = 0;
-    std::vector<widgetkit::WidgetFamily> families;
-    std::optional<std::filesystem::path> outDir;
-    DrawOptions draw;
-};
-
-struct StaleSpan {
-    Date from, until;
-    std::string why;
-    bool open = false;
-};
-
-struct Figure {
-    std::string file;
-    double width, height;  // points
-};
-
-// What the filmstrip needs of a request.
-struct Frame {
+struct Column {
     Date at;
     std::string trigger;
-    std::vector<std::pair<std::string, Figure>> pictures;  // family name, picture
-};
-struct Mark {
-    Date at;
-    std::string text;
-    bool day;
+    std::vector<Figure> figures;
 };
 
-class Simulation {
-  public:
-    Simulation(const widgetkit::HostStaticWidget& widget, Settings settings, std::ostream& out)
-        : widget_(widget), settings_(std::move(settings)), out_(out) {
-        context_.family = settings_.families.front();
-    }
-
-    void run(const std::vector<Action>& actions) {
-        std::size_t next = 0;
-        for (; next < actions.size() && actions[next].at < settings_.from; ++next) {
-            clock_.set(actions[next].at);
-            play(actions[next], /*beforeFrom=*/true);
-        }
-        std::optional<Date> request = settings_.from;
-        std::string trigger = "start";
-        Date day = dayAfter(settings_.from);
-        Date last = settings_.from;
-        while (true) {
-            Date t{kNever};
-            if (next < actions.size()) t = std::min(t, actions[next].at);
-            if (request) t = std::min(t, *request);
-            t = std::min(t, day);
-            const auto switchAt = entrySwitchAfter(last);
-            if (switchAt) t = std::min(t, *switchAt);
-            if (t > settings_.until) break;
-            clock_.set(t);
-            last = t;
-
-            // What changed at this moment, in the order the phone sees it: the day, the app, the
-            // host.
-            std::vector<std::string> changes;
-            if (t == day) {
-                const std::string text = moment(t);
-                out_ << ordered_json{{"at", text}, {"day", text.substr(0, text.find('T'))}}.dump()
-                     << "\n";
-                marks_.push_back({t, "a new day begins", true});
-                changes.push_back("a new day began");
-                day = dayAfter(t);
-            }
-            for (; next < actions.size() && actions[next].at == t; ++next) {
-                play(actions[next], false);
-                changes.push_back(describe(actions[next]));
-                if (actions[next].kind == Action::Kind::reload) {
-                    request = t;
-                    trigger = "app";
-                }
-            }
-            if (switchAt && *switchAt == t)
-                changes.push_back("the timeline's next entry became current");
-            if (request && *request == t) {
-                request = ask(t, trigger);
-                trigger = "reload date";
-                changes = {"the timeline's entry differs from a fresh snapshot"};
-            }
-            compare(t, changes);
-        }
-        if (open_) {
-            open_->until = settings_.until;
-            open_->open = true;
-            if (open_->until > open_->from) stale_.push_back(*open_);
-            open_.reset();
-        }
-        if (settings_.outDir) writePage();
-        printSummary();
-    }
-
-  private:
-    // The first moment of the local day after the one holding `t`. Days last 23 to 25 hours, so
-    // 30 hours past the start of `t`'s day always lands in the next one.
-    static Date dayAfter(Date t) {
-        const auto calendar = foundation::Calendar::current();
-        Date probe = calendar.startOfDay(t);
-        for (int i = 0; i < 4; ++i) {
-            probe = calendar.startOfDay(probe.addingTimeInterval(30 * 3600));
-            if (probe > t) return probe;
-        }
-        return Date{kNever};
-    }
-
-    void play(const Action& a, bool beforeFrom) {
-        ordered_json line{{"at", moment(a.at)}, {"action", nameOf(a.kind)}, {"line", a.line}};
-        try {
-            switch (a.kind) {
-                case Action::Kind::snapshot:
-                case Action::Kind::bytes:
-                    writeStoreValue(container_.plist(), kHostAppSnapshotKey, a.bytes,
-                                    StoredKind::data);
-                    break;
-                case Action::Kind::string:
-                    writeStoreValue(container_.plist(), kHostAppSnapshotKey, a.bytes,
-                                    StoredKind::string);
-                    break;
-                case Action::Kind::remove:
-                    removeStoreValue(container_.plist(), kHostAppSnapshotKey);
-                    break;
-                case Action::Kind::reload:
-                    if (beforeFrom) line["ignored"] = "the first request is at --from";
-                    break;
-            }
-        } catch (const std::runtime_error& e) {
-            throw InputError(std::string("line ") + std::to_string(a.line) + ": " + e.what());
-        }
-        ++actionsPlayed_;
-        if (!beforeFrom) marks_.push_back({a.at, describe(a), false});
-        out_ << line.dump() << "\n";
-    }
-
-    // The entry the host shows at `t`: the latest one whose date has come, else the first.
-    const widgetkit::HostEntry& shownAt(Date t) const {
-        const auto& entries = timeline_->entries;
-        const widgetkit::HostEntry* shown = nullptr;
-        for (const auto& e : entries)
-            if (e.date <= t && (shown == nullptr || e.date >= shown->date)) shown = &e;
-        if (shown == nullptr)
-            shown =
-                &*std::min_element(entries.begin(), entries.end(),
-                                   [](const auto& a, const auto& b) { return a.date < b.date; });
-        return *shown;
-    }
-
-    // With several entries the one shown changes at their dates; one entry stays until replaced.
-    std::optional<Date> entrySwitchAfter(Date t) const {
-        if (!timeline_ || timeline_->entries.size() < 2) return std::nullopt;
-        std::optional<Date> soonest;
-        for (const auto& e : timeline_->entries)
-            if (e.date > t && (!soonest || e.date < *soonest)) soonest = e.date;
-        return soonest;
-    }
-
-    static ordered_json entryJSON(const widgetkit::HostEntry& entry) {
-        ordered_json j;
-        j["date"] = moment(entry.date);
-        const auto members = ordered_json::parse(entry.membersJSON);
-        for (const auto& [k, v] : members.items()) j[k] = v;
-        return j;
-    }
-
-    // A timeline request at `t`; returns when the host asks next.
-    std::optional<Date> ask(Date t, const std::string& trigger) {
-        if (++requests_ > kMaxRequests)
-            throw InputError("more than " + std::to_string(kMaxRequests) +
-                             " requests: the widget asks to be reloaded too often to play");
-        int calls = 0;
-        widget_.getTimeline(context_, [&](widgetkit::HostTimeline got) {
-            ++calls;
-            timeline_ = std::move(got);
-        });
-        if (calls != 1)
-            throw InputError("the provider completed " + std::to_string(calls) + " times at " +
-                             moment(t));
-        if (timeline_->entries.empty())
-            throw InputError("the widget gave no timeline entry at " + moment(t));
-
-        ordered_json policy;
-        std::optional<Date> next;
-        switch (timeline_->policy.kind) {
-            case widgetkit::TimelineReloadPolicy::Kind::after:
-                policy["after"] = moment(timeline_->policy.date);
-                next = timeline_->policy.date.addingTimeInterval(settings_.lateSeconds);
-                break;
-            case widgetkit::TimelineReloadPolicy::Kind::atEnd: {
-                policy["atEnd"] = true;
-                Date lastEntry = timeline_->entries.front().date;
-                for (const auto& e : timeline_->entries) lastEntry = std::max(lastEntry, e.date);
-                next = lastEntry.addingTimeInterval(settings_.lateSeconds);
-                break;
-            }
-            case widgetkit::TimelineReloadPolicy::Kind::never:
-                policy["never"] = true;
-                break;
-        }
-        // A reload date that has already come would have the host ask without end: it waits for
-        // the app instead.
-        if (next && !(*next > t)) next.reset();
-
-        const auto& entry = shownAt(t);
-        ordered_json line{{"at", moment(t)},
-                          {"request", "timeline"},
-                          {"trigger", trigger},
-                          {"entry", entryJSON(entry)}};
-        if (timeline_->entries.size() > 1) {
-            line["entries"] = ordered_json::array();
-            for (const auto& e : timeline_->entries) line["entries"].push_back(entryJSON(e));
-        }
-        line["reload"] = policy;
-        line["next"] = next ? ordered_json(moment(*next)) : ordered_json(nullptr);
-        Frame frame{t, trigger, {}};
-        if (settings_.outDir) {
-            ordered_json pictures;
-            for (const auto& family : settings_.families) {
-                auto figure = draw(entry, family);
-                pictures[family.name()] = figure.file;
-                frame.pictures.emplace_back(family.name(), std::move(figure));
-            }
-            line["pictures"] = pictures;
-        }
-        frames_.push_back(std::move(frame));
-        out_ << line.dump() << "\n";
-        return next;
-    }
-
-    Figure draw(const widgetkit::HostEntry& entry, const widgetkit::WidgetFamily& family) {
-        widgetkit::EnvironmentScope scope({family});
-        const Picture picture = drawWidget(widget_.content(entry), family, settings_.draw);
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", requests_);
-        const std::string file =
-            std::string(number) + "-" + family.name() + fileExtension(settings_.draw.format);
-        savePicture((*settings_.outDir / file).string(), picture);
-        return {file, picture.points.width, picture.points.height};
-    }
-
-    // The provider asked afresh at `t`, against what is shown: the day rule applied anew.
-    void compare(Date t, const std::vector<std::string>& changes) {
-        int calls = 0;
-        std::string fresh;
-        widget_.getSnapshot(context_, [&](widgetkit::HostEntry e) {
-            ++calls;
-            fresh = std::move(e.membersJSON);
-        });
-        if (calls != 1)
-            throw InputError("the provider completed " + std::to_string(calls) + " times at " +
-                             moment(t));
-        const bool stale = shownAt(t).membersJSON != fresh;
-        if (stale && !open_) {
-            std::string why;
-            for (const auto& c : changes) why += (why.empty() ? "" : "; ") + c;
-            open_ = StaleSpan{t, t, why, false};
-        } else if (!stale && open_) {
-            open_->until = t;
-            stale_.push_back(*open_);
-            open_.reset();
-        }
-    }
-
-    void printSummary() {
-        ordered_json spans = ordered_json::array();
-        double total = 0;
-        for (const auto& s : stale_) {
-            const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
-            total += length;
-            ordered_json j{{"from", moment(s.from)},
-                           {"until", moment(s.until)},
-                           {"seconds", number(length)},
-                           {"why", s.why}};
-            if (s.open) j["open"] = true;
-            spans.push_back(std::move(j));
-        }
-        ordered_json summary{{"from", moment(settings_.from)}, {"until", moment(settings_.until)},
-                             {"requests", requests_},          {"actions", actionsPlayed_},
-                             {"staleSeconds", number(total)},  {"stale", std::move(spans)}};
-        if (settings_.outDir) summary["index"] = (*settings_.outDir / "index.html").string();
-        out_ << ordered_json{{"summary", std::move(summary)}}.dump() << "\n";
-    }
-
-    double share(Date t) const {
-        const double span = settings_.until.secondsSince1970 - settings_.from.secondsSince1970;
-        if (!(span > 0)) return 0;
-        return std::clamp((t.secondsSince1970 - settings_.from.secondsSince1970) / span * 100, 0.0,
+std::string filmstrip(const playback::Span& span, const playback::Playback& played,
+                      const std::vector<Column>& columns,
+                      const std::vector<widgetkit::WidgetFamily>& families) {
+    const double length = span.until.secondsSince1970 - span.from.secondsSince1970;
+    auto share = [&](Date t) {
+        if (!(length > 0)) return 0.0;
+        return std::clamp((t.secondsSince1970 - span.from.secondsSince1970) / length * 100, 0.0,
                           100.0);
+    };
+    mstch::array staleMarks, ticks, marks, columnValues, rows, spans;
+    for (const auto& s : played.stale) {
+        staleMarks.push_back(
+            mstch::map{{"left", page::percent(share(s.from))},
+                       {"width", page::percent(share(s.until) - share(s.from))},
+                       {"title", clockTime(s.from) + "–" + clockTime(s.until) + ": " + s.why}});
+        spans.push_back(json::moment(s.from) + " to " + json::moment(s.until) +
+                        (s.open ? " (still stale at the end)" : "") + ", " +
+                        duration(s.until.secondsSince1970 - s.from.secondsSince1970) + ": " +
+                        s.why);
     }
-
-    // The filmstrip: the whole span as an axis with the stale spans, requests and the app's
-    // actions on it; under it one column per request, each with the span it was shown for.
-    void writePage() const {
-        std::ostringstream o;
-        o << "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
-             "<title>Simulated widget timeline</title>\n<style>\n"
-             "body{margin:0;padding:24px;background:#2b2d33;color:#eee;font:14px/1.4 sans-serif}\n"
-             "h1{font-size:20px;margin:0 0 4px}h2{font-size:16px;margin:28px 0 8px}\n"
-             "p.note{color:#aaa;margin:0 0 16px}\n"
-             ".axis{position:relative;height:26px;background:#3a3d45;border-radius:4px}\n"
-             ".axis div,.bar div{position:absolute;top:0;bottom:0}\n"
-             ".stale{background:#d9534f}.tick{width:2px;background:#8fd}"
-             ".app{width:2px;background:#fc6;top:-6px!important}.day{width:2px;background:#fff}\n"
-             ".ends{display:flex;justify-content:space-between;color:#aaa;font-size:12px;margin:"
-             "4px 0 20px}\n"
-             ".strip{overflow-x:auto}table{border-collapse:separate;border-spacing:14px 8px}\n"
-             "th{font-weight:normal;text-align:left;color:#ddd;white-space:nowrap}\n"
-             "th small,td small{color:#aaa;display:block}\n"
-             ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
-             "td{vertical-align:top}img{display:block}\n"
-             "li{margin:2px 0}\n</style>\n</head>\n<body>\n"
-          << "<h1>Simulated widget timeline</h1>\n<p class=\"note\">"
-          << htmlEscaped(
-                 moment(settings_.from) + " to " + moment(settings_.until) + " · time zone " +
-                 foundation::currentTimeZoneName() + " · host late by " +
-                 playback::duration(settings_.lateSeconds) +
-                 " · red: the widget shows something other than the store gives at that moment")
-          << "</p>\n<div class=\"axis\">\n";
-        for (const auto& s : stale_)
-            o << "<div class=\"stale\" style=\"left:" << share(s.from)
-              << "%;width:" << share(s.until) - share(s.from) << "%\" title=\""
-              << htmlEscaped(playback::clockTime(s.from) + "–" + playback::clockTime(s.until) +
-                             ": " + s.why)
-              << "\"></div>\n";
-        for (const auto& f : frames_)
-            o << "<div class=\"tick\" style=\"left:" << share(f.at) << "%\" title=\""
-              << htmlEscaped(playback::clockTime(f.at) + " request (" + f.trigger + ")")
-              << "\"></div>\n";
-        for (const auto& m : marks_)
-            o << "<div class=\"" << (m.day ? "day" : "app") << "\" style=\"left:" << share(m.at)
-              << "%\" title=\"" << htmlEscaped(playback::clockTime(m.at) + " " + m.text)
-              << "\"></div>\n";
-        o << "</div>\n<div class=\"ends\"><span>" << htmlEscaped(moment(settings_.from))
-          << "</span><span>" << htmlEscaped(moment(settings_.until))
-          << "</span></div>\n<div class=\"strip\"><table>\n<tr>";
-        for (const auto& f : frames_)
-            o << "<th>" << htmlEscaped(playback::clockTime(f.at)) << "<small>"
-              << htmlEscaped(f.trigger) << "</small></th>";
-        o << "</tr>\n<tr>";
-        for (std::size_t i = 0; i < frames_.size(); ++i) {
-            const Date a = frames_[i].at;
-            const Date b = i + 1 < frames_.size() ? frames_[i + 1].at : settings_.until;
-            const double span = b.secondsSince1970 - a.secondsSince1970;
-            double staleSeconds = 0;
-            o << "<td><div class=\"bar\">";
-            for (const auto& s : stale_) {
-                const double from = std::max(s.from.secondsSince1970, a.secondsSince1970);
-                const double until = std::min(s.until.secondsSince1970, b.secondsSince1970);
-                if (!(until > from) || !(span > 0)) continue;
-                staleSeconds += until - from;
-                o << "<div class=\"stale\" style=\"left:"
-                  << (from - a.secondsSince1970) / span * 100
-                  << "%;width:" << (until - from) / span * 100 << "%\"></div>";
-            }
-            o << "</div><small>shown " << htmlEscaped(playback::duration(span))
-              << (staleSeconds > 0 ? ", stale " + htmlEscaped(playback::duration(staleSeconds))
-                                   : std::string())
-              << "</small></td>";
-        }
-        o << "</tr>\n";
-        for (const auto& family : settings_.families) {
-            o << "<tr>";
-            for (const auto& f : frames_)
-                for (const auto& [name, figure] : f.pictures)
-                    if (name == family.name())
-                        o << "<td><img src=\"" << htmlEscaped(figure.file) << "\" width=\""
-                          << std::lround(figure.width) << "\" alt=\""
-                          << htmlEscaped(name + " at " + playback::clockTime(f.at)) << "\"></td>";
-            o << "</tr>\n";
-        }
-        o << "</table></div>\n<h2>Stale spans</h2>\n<ul>\n";
-        for (const auto& s : stale_)
-            o << "<li>"
-              << htmlEscaped(
-                     moment(s.from) + " to " + moment(s.until) +
-                     (s.open ? " (still stale at the end)" : "") + ", " +
-                     playback::duration(s.until.secondsSince1970 - s.from.secondsSince1970) + ": " +
-                     s.why)
-              << "</li>\n";
-        if (stale_.empty())
-            o << "<li>none: the widget showed what the store gave at every moment</li>\n";
-        o << "</ul>\n</body>\n</html>\n";
-        writeOutput((*settings_.outDir / "index.html").string(), o.str());
+    for (const auto& c : columns)
+        ticks.push_back(mstch::map{{"left", page::percent(share(c.at))},
+                                   {"title", clockTime(c.at) + " request (" + c.trigger + ")"}});
+    for (const auto& event : played.events) {
+        if (const auto* a = std::get_if<playback::ActionPlayed>(&event); a && !a->setup)
+            marks.push_back(
+                mstch::map{{"kind", std::string("app")},
+                           {"left", page::percent(share(a->action.at))},
+                           {"title", clockTime(a->action.at) + " " + describe(a->action)}});
+        else if (const auto* d = std::get_if<playback::DayBegan>(&event))
+            marks.push_back(mstch::map{{"kind", std::string("day")},
+                                       {"left", page::percent(share(d->at))},
+                                       {"title", clockTime(d->at) + " a new day begins"}});
     }
-
-    const widgetkit::HostStaticWidget& widget_;
-    Settings settings_;
-    std::ostream& out_;
-    widgetkit::TimelineProviderContext context_;
-    TemporaryContainer container_;
-    VirtualClock clock_;
-    std::optional<widgetkit::HostTimeline> timeline_;
-    int requests_ = 0;
-    int actionsPlayed_ = 0;
-    std::optional<StaleSpan> open_;
-    std::vector<StaleSpan> stale_;
-    std::vector<Frame> frames_;
-    std::vector<Mark> marks_;
-};
-
-const widgetkit::HostStaticWidget& staticWidget(const std::vector<widgetkit::HostWidget>& all,
-                                                const std::optional<std::string>& kind) {
-    for (const auto& w : all)
-        if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w))
-            if (!kind || s->kind == *kind) return *s;
-    throw UsageError(kind ? "the bundle has no widget of kind " + *kind
-                          : "the bundle has no static widget");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Date a = columns[i].at;
+        const Date b = i + 1 < columns.size() ? columns[i + 1].at : span.until;
+        const double shownFor = b.secondsSince1970 - a.secondsSince1970;
+        double staleSeconds = 0;
+        mstch::array stale;
+        for (const auto& s : played.stale) {
+            const double from = std::max(s.from.secondsSince1970, a.secondsSince1970);
+            const double until = std::min(s.until.secondsSince1970, b.secondsSince1970);
+            if (!(until > from) || !(shownFor > 0)) continue;
+            staleSeconds += until - from;
+            stale.push_back(
+                mstch::map{{"left", page::percent((from - a.secondsSince1970) / shownFor * 100)},
+                           {"width", page::percent((until - from) / shownFor * 100)}});
+        }
+        columnValues.push_back(mstch::map{
+            {"time", clockTime(a)},
+            {"trigger", columns[i].trigger},
+            {"stale", std::move(stale)},
+            {"shown",
+             "shown " + duration(shownFor) +
+                 (staleSeconds > 0 ? ", stale " + duration(staleSeconds) : std::string())}});
+    }
+    for (const auto& family : families) {
+        mstch::array cells;
+        for (const auto& c : columns)
+            for (const auto& f : c.figures)
+                if (f.family == family.name())
+                    cells.push_back(mstch::map{{"file", f.file},
+                                               {"width", std::to_string(std::lround(f.width))},
+                                               {"alt", f.family + " at " + clockTime(c.at)}});
+        rows.push_back(mstch::map{{"cells", std::move(cells)}});
+    }
+    return page::render(
+        {"Simulated widget timeline", "Simulated widget timeline",
+         json::moment(span.from) + " to " + json::moment(span.until) + " · time zone " +
+             foundation::currentTimeZoneName() + " · host late by " + duration(span.lateSeconds) +
+             " · red: the widget shows something other than the store gives at that moment",
+         kPageStyle, kPageBody,
+         mstch::map{{"staleMarks", std::move(staleMarks)},
+                    {"ticks", std::move(ticks)},
+                    {"marks", std::move(marks)},
+                    {"from", json::moment(span.from)},
+                    {"until", json::moment(span.until)},
+                    {"columns", std::move(columnValues)},
+                    {"rows", std::move(rows)},
+                    {"spans", std::move(spans)}}});
 }
 
-std::optional<Date> momentOption(Arguments& args, const std::string& name) {
-    auto text = args.option(name);
-    if (!text) return std::nullopt;
-    auto at = parseMoment(*text);
+// ---- JSON Lines -------------------------------------------------------------------------------
+
+void report(const widgetkit::HostStaticWidget& widget, const playback::Span& span,
+            const playback::Playback& played, const std::optional<Drawing>& drawing,
+            std::ostream& out) {
+    std::vector<Column> columns;
+    for (const auto& event : played.events) {
+        if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
+            json::Value line{{"at", json::moment(a->action.at)},
+                             {"action", nameOf(a->action.kind)},
+                             {"line", a->action.line}};
+            if (a->setup && a->action.kind == AppAction::Kind::reload)
+                line["ignored"] = "the first request is at --from";
+            json::print(out, line);
+        } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
+            const std::string text = json::moment(d->at);
+            json::print(out, json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}});
+        } else if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
+            json::Value line{{"at", json::moment(r->at)},
+                             {"request", "timeline"},
+                             {"trigger", r->trigger},
+                             {"entry", json::entry(r->shown)}};
+            if (r->timeline.entries.size() > 1) {
+                line["entries"] = json::Value::array();
+                for (const auto& e : r->timeline.entries) line["entries"].push_back(json::entry(e));
+            }
+            line["policy"] = json::policy(r->timeline.policy);
+            line["next"] = r->next ? json::Value(json::moment(*r->next)) : json::Value(nullptr);
+            Column column{r->at, r->trigger, {}};
+            if (drawing) {
+                json::Value pictures;
+                for (auto& f : drawRequest(widget, *r, *drawing)) {
+                    pictures[f.family] = f.file;
+                    column.figures.push_back(std::move(f));
+                }
+                line["pictures"] = std::move(pictures);
+            }
+            columns.push_back(std::move(column));
+            json::print(out, line);
+        }
+    }
+    json::Value spans = json::Value::array();
+    double total = 0;
+    for (const auto& s : played.stale) {
+        const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
+        total += length;
+        json::Value j{{"from", json::moment(s.from)},
+                      {"until", json::moment(s.until)},
+                      {"seconds", json::number(length)},
+                      {"why", s.why}};
+        if (s.open) j["open"] = true;
+        spans.push_back(std::move(j));
+    }
+    json::Value summary{{"from", json::moment(span.from)},     {"until", json::moment(span.until)},
+                        {"requests", played.requests},         {"actions", played.actions},
+                        {"staleSeconds", json::number(total)}, {"stale", std::move(spans)}};
+    if (drawing) {
+        const auto index = drawing->dir / "index.html";
+        writeOutput(index.string(), filmstrip(span, played, columns, drawing->families));
+        summary["index"] = index.string();
+    }
+    json::print(out, json::Value{{"summary", std::move(summary)}});
+}
+
+// ---- The command ------------------------------------------------------------------------------
+
+struct SimulateOptions {
+    std::string from, until;
+    std::string writes;
+    std::string late;
+    std::vector<std::string> families;
+    std::string out;
+    std::string kind;
+    DrawChoice draw;
+    CLI::Option* lateOption = nullptr;
+};
+
+Date momentOption(const std::string& name, const std::string& text) {
+    auto at = parseMoment(text);
     if (!at)
-        throw UsageError("cannot read " + name + " " + *text +
+        throw UsageError("cannot read " + name + " " + text +
                          " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
-    return at;
+    return *at;
+}
+
+double lateSeconds(const std::string& text) {
+    double seconds = -1;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > kMaxSpanSeconds)
+        throw UsageError("--late must be a number of seconds from 0 to " +
+                         std::to_string(static_cast<long long>(kMaxSpanSeconds)));
+    return seconds;
 }
 
 }  // namespace
 
-int commandSimulate(Arguments& args, const BundleWidgets& widgets, std::ostream& out) {
-    if (args.flag("--help") || args.flag("-h")) {
-        out << kHelp << "\n" << HostSettings::help;
-        return 0;
-    }
-    if (args.option("--now"))
-        throw UsageError("simulate keeps its own clock, from --from on; leave out --now");
-    if (args.option("--container"))
-        throw UsageError(
-            "simulate plays against a temporary store of its own; leave out --container");
-    HostSettings::apply(args);
-    const auto from = momentOption(args, "--from");
-    const auto until = momentOption(args, "--until");
-    const auto writes = args.option("--writes");
-    const auto late = args.option("--late");
-    const auto familyNames = args.options("--family");
-    const auto outDir = args.option("--out");
-    const auto kind = args.option("--kind");
-    const auto format = args.option("--format").value_or("png");
-    if (format != "png" && format != "svg")
-        throw UsageError("unknown --format " + format + " (png or svg)");
-    Settings settings;
-    settings.draw = drawOptions(args, format);
-    args.finish();
+Command simulateCommand() {
+    auto o = std::make_shared<SimulateOptions>();
+    Command c;
+    c.path = "simulate";
+    c.synopsis =
+        "--from TIME --until TIME [--writes FILE|-] [--late SECONDS]\n"
+        "                              [--family F ...] [--out DIR [--format png|svg]\n"
+        "                              [--scale 1|2|3] [--device D]] [--kind KIND]";
+    c.summary =
+        "the widget's timeline played over virtual time against the\n"
+        "phone app's writes, with the spans it showed stale data";
+    c.description = kDescription;
+    c.footer = kFooter;
+    c.declare = [o](CLI::App& app) {
+        app.add_option("--from", o->from, "the first request (at most 366 days before --until)")
+            ->type_name("TIME");
+        app.add_option("--until", o->until, "the end of the span")->type_name("TIME");
+        app.add_option("--writes", o->writes, "JSON Lines of the phone app's actions")
+            ->type_name("FILE|-");
+        o->lateOption = app.add_option("--late", o->late,
+                                       "the host comes this long after each reload date\n"
+                                       "(default 0); an app's reload is answered at once")
+                            ->type_name("SECONDS");
+        app.add_option("--family", o->families,
+                       "a family to draw (repeatable; default every family of the\n"
+                       "widget); the first is the one named in the requests")
+            ->type_name("F");
+        app.add_option("--out", o->out,
+                       "the widget drawn at every request in each family, with an\n"
+                       "index.html filmstrip marking the stale spans")
+            ->type_name("DIR");
+        app.add_option("--kind", o->kind, "the widget to play (default the bundle's first)")
+            ->type_name("KIND");
+        declareDrawOptions(app, o->draw, {"png", "svg"});
+    };
+    c.run = [o](const Invocation& r) {
+        if (!r.settings.now.empty())
+            throw UsageError("simulate keeps its own clock, from --from on; leave out --now");
+        if (r.settings.containerGiven)
+            throw UsageError(
+                "simulate plays against a temporary store of its own; leave out --container");
+        if (o->from.empty() || o->until.empty())
+            throw UsageError("simulate needs --from and --until");
+        playback::Span span{momentOption("--from", o->from), momentOption("--until", o->until)};
+        if (span.until < span.from) throw UsageError("--until comes before --from");
+        if (span.until.secondsSince1970 - span.from.secondsSince1970 > kMaxSpanSeconds)
+            throw UsageError("--from and --until are more than 366 days apart");
+        if (o->lateOption->count() > 0) span.lateSeconds = lateSeconds(o->late);
 
-    if (!from || !until) throw UsageError("simulate needs --from and --until");
-    if (*until < *from) throw UsageError("--until comes before --from");
-    if (until->secondsSince1970 - from->secondsSince1970 > kMaxSpanSeconds)
-        throw UsageError("--from and --until are more than 366 days apart");
-    settings.from = *from;
-    settings.until = *until;
-    if (late) {
-        double seconds = -1;
-        const char* end = late->data() + late->size();
-        auto [p, ec] = std::from_chars(late->data(), end, seconds, std::chars_format::fixed);
-        if (late->empty() || ec != std::errc() || p != end || !std::isfinite(seconds) ||
-            seconds < 0 || seconds > kMaxSpanSeconds)
-            throw UsageError("--late must be a number of seconds from 0 to " +
-                             std::to_string(static_cast<long long>(kMaxSpanSeconds)));
-        settings.lateSeconds = seconds;
-    }
-    if (outDir) {
-        if (outDir->empty()) throw UsageError("--out needs a folder");
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (!std::filesystem::is_directory(*outDir, ec))
-            throw InputError("cannot create " + *outDir);
-        settings.outDir = std::filesystem::path(*outDir);
-    }
-
-    const auto all = widgets();
-    const auto& widget = staticWidget(all, kind);
-    for (const auto& name : familyNames) {
-        const auto offered = std::find_if(widget.families.begin(), widget.families.end(),
-                                          [&](const auto& f) { return f.name() == name; });
-        if (offered == widget.families.end()) {
-            std::string names;
-            for (const auto& f : widget.families) names += (names.empty() ? "" : ", ") + f.name();
-            throw UsageError("the widget offers no family " + name + " (" + names + ")");
+        const auto all = r.bundle.widgets();
+        const auto& widget =
+            staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
+        std::vector<widgetkit::WidgetFamily> families;
+        for (const auto& name : o->families) {
+            const auto family = declaredFamily(widget, name);
+            if (std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
         }
-        if (std::none_of(settings.families.begin(), settings.families.end(),
-                         [&](const auto& f) { return f.name() == name; }))
-            settings.families.push_back(*offered);
-    }
-    if (settings.families.empty()) settings.families = widget.families;
-    if (settings.families.empty())
-        settings.families.push_back(widgetkit::WidgetFamily::systemSmall());
+        if (families.empty()) families = widget.families;
+        if (families.empty()) families.push_back(widgetkit::WidgetFamily::systemSmall());
+        std::optional<Drawing> drawing;
+        if (!o->out.empty())
+            drawing = Drawing{outputFolder(o->out), families, drawOptions(o->draw)};
 
-    const auto actions = writes ? readActions(*writes) : std::vector<Action>{};
-    Simulation(widget, std::move(settings), out).run(actions);
-    return 0;
+        const auto actions =
+            o->writes.empty() ? std::vector<AppAction>{} : readAppActions(o->writes);
+        widgetkit::TimelineProviderContext context;
+        context.family = families.front();
+        playback::Playback played;
+        {
+            VirtualHost host(widget, r.bundle.app, context);
+            played = playback::playTimeline(span, actions, host);
+        }
+        report(widget, span, played, drawing, r.out);
+        return 0;
+    };
+    return c;
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 
 #include "platform/toolkit/text.hpp"
 #include "platform/toolkit/view.hpp"
+#include "platform/widgetkit/host_app.hpp"
 #include "platform/widgetkit/timeline.hpp"
 
 namespace widgetkit {
@@ -170,18 +171,20 @@ void collectWidgets(const TupleWidget<W...>& w, std::vector<HostWidget>& out) {
 }
 
 // Runs the extension: the host's bundle runner takes over the process and returns when the host
-// lets the extension go. `widgets` evaluates the bundle's body each time the host asks.
-void runWidgetBundle(const std::function<std::vector<HostWidget>()>& widgets);
+// lets the extension go. `widgets` evaluates the bundle's body each time the host asks; `app` is
+// what the host plays of the extension's phone app.
+void runWidgetBundle(const std::function<std::vector<HostWidget>()>& widgets,
+                     const HostAppSide& app);
 
 template <class Self>
 struct WidgetBundle {
-    static void main() {
-        runWidgetBundle([] {
-            std::vector<HostWidget> out;
-            collectWidgets(Self{}.body(), out);
-            return out;
-        });
+    // The bundle's widgets as the host receives them, evaluated now.
+    static std::vector<HostWidget> hostWidgets() {
+        std::vector<HostWidget> out;
+        collectWidgets(Self{}.body(), out);
+        return out;
     }
+    static void main(const HostAppSide& app = {}) { runWidgetBundle(&hostWidgets, app); }
 };
 
 }  // namespace widgetkit

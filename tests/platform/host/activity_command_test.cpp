@@ -60,15 +60,12 @@ TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
         SCOPED_TRACE(version);
         const auto r = run("widgets --os-version " + version);
         ASSERT_EQ(r.exitCode, 0) << r.err;
-        const auto widgets = ordered_json::parse(r.out).at("widgets");
+        const auto listed = ordered_json::parse(r.out);
         ordered_json names = ordered_json::array();
-        for (const auto& w : widgets)
-            names.push_back(w.at("kind").is_null() ? w.at("activity") : w.at("kind"));
+        for (const auto& w : listed.at("widgets")) names.push_back(w.at("kind"));
+        for (const auto& a : listed.at("activities")) names.push_back(a.at("attributesType"));
         EXPECT_EQ(names, expected);
-        if (widgets.size() == 2) {
-            EXPECT_EQ(widgets[1],
-                      (ordered_json{{"kind", nullptr}, {"activity", "CalorieActivityAttributes"}}));
-        }
+        EXPECT_EQ(listed.at("widgets").size(), 1u);
     }
     // The newest simulated system is the default.
     EXPECT_EQ(run("widgets").out, run("widgets --os-version 18.2.0").out);
