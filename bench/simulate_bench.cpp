@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/phone_app_side.hpp"
-#include "entry/quillon_widget_bundle.hpp"
+#include "entry/extension.hpp"
 #include "platform/host/commands.hpp"
 
 namespace {
@@ -43,8 +42,7 @@ Scratch& scratch() {
 }
 
 const host::HostBundle& bundle() {
-    static const host::HostBundle b{&quillon::QuillonWidgetBundle::hostWidgets,
-                                    quillon::phoneAppSide()};
+    static const host::HostBundle b{&quillon::bundleWidgets, quillon::phoneAppSide()};
     return b;
 }
 

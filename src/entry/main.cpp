@@ -1,6 +1,6 @@
 // The extension's entry: hands the bundle and the phone app's side to the host, and returns when
 // the host lets it go.
-#include "entry/phone_app_side.hpp"
+#include "entry/extension.hpp"
 #include "entry/quillon_widget_bundle.hpp"
 
 int main() {

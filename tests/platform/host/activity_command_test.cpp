@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -28,8 +29,13 @@ std::string golden(const std::string& presentation) {
 
 class ActivityCommandTest : public ::testing::Test {
   protected:
-    // Runs the extension with `args` (already quoted where needed) and `input` on standard input.
+    // Runs the host's entry with `args` (already quoted where needed) and `input` on standard
+    // input, in this process.
     Outcome run(const std::string& args, const std::string& input = "") {
+        return testing_support::runHostInProcess(args, input);
+    }
+    // The same through the executable, for tests that vary the running system version.
+    Outcome runProcess(const std::string& args, const std::string& input = "") {
         return testing_support::runHost(args, input);
     }
     std::string file(const std::string& name, const std::string& bytes) {
@@ -58,7 +64,7 @@ TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
     };
     for (const auto& [version, expected] : cases) {
         SCOPED_TRACE(version);
-        const auto r = run("widgets --os-version " + version);
+        const auto r = runProcess("widgets --os-version " + version);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto listed = ordered_json::parse(r.out);
         ordered_json names = ordered_json::array();
@@ -68,21 +74,22 @@ TEST_F(ActivityCommandTest, TheBundleOffersTheLiveActivityFrom16_1On) {
         EXPECT_EQ(listed.at("widgets").size(), 1u);
     }
     // The newest simulated system is the default.
-    EXPECT_EQ(run("widgets").out, run("widgets --os-version 18.2.0").out);
+    EXPECT_EQ(runProcess("widgets").out, runProcess("widgets --os-version 18.2.0").out);
 }
 
 TEST_F(ActivityCommandTest, WithoutTheLiveActivityTheCommandSaysSoAndFails) {
     const auto r =
-        run("activity --os-version 16.0.3 --state " + shellQuoted(example("state.json")) +
-            " --presentation lockScreen --format tree");
+        runProcess("activity --os-version 16.0.3 --state " + shellQuoted(example("state.json")) +
+                   " --presentation lockScreen --format tree");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "quillon-widgets: the bundle offers no live activity on system version 16.0.3\n");
-    EXPECT_EQ(run("activity --os-version 16.1.0 --state " + shellQuoted(example("state.json")) +
-                  " --presentation minimal --format tree")
-                  .exitCode,
-              0);
+    EXPECT_EQ(
+        runProcess("activity --os-version 16.1.0 --state " + shellQuoted(example("state.json")) +
+                   " --presentation minimal --format tree")
+            .exitCode,
+        0);
 }
 
 TEST_F(ActivityCommandTest, EveryPresentationPrintsItsTreeForStatesAndPayloads) {

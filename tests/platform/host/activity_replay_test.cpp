@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using nlohmann::json;
 using testing_support::readFile;
 using testing_support::runHost;
+using testing_support::runHostInProcess;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -46,9 +48,9 @@ class ActivityReplayTest : public ::testing::Test {
   protected:
     Replayed replay(const std::string& payloads, const std::string& extra = "") {
         writeFile(dir.path() / "pushes.jsonl", payloads);
-        const auto r =
-            runHost("activity replay " + shellQuoted((dir.path() / "pushes.jsonl").string()) +
-                    " --time-zone Europe/Moscow " + extra);
+        const auto r = runHostInProcess("activity replay " +
+                                        shellQuoted((dir.path() / "pushes.jsonl").string()) +
+                                        " --time-zone Europe/Moscow " + extra);
         Replayed out{r.exitCode, {}, nullptr, r.err};
         std::size_t start = 0;
         while (start < r.out.size()) {

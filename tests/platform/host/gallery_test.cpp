@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using testing_support::readFile;
 using testing_support::runHost;
+using testing_support::runHostInProcess;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -55,7 +57,7 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     const std::string settings =
         " --container " + shellQuoted((dir.path() / "c").string()) +
         " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00 --scale 1";
-    auto r = runHost("gallery --out " + shellQuoted(out.string()) + settings);
+    auto r = runHostInProcess("gallery --out " + shellQuoted(out.string()) + settings);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto summary = nlohmann::json::parse(r.out);
     const int images = summary["images"];

@@ -3,12 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
 using nlohmann::json;
 using testing_support::runHost;
+using testing_support::runHostInProcess;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
 
@@ -26,7 +28,7 @@ const std::string kToday =
     R"("fatsConsumed":30,"fatsGoal":70,"carbsConsumed":100,"carbsGoal":250,"dateEpoch":1797022800})";
 
 TEST_F(NutritionCommandTest, TheAppsWriteReachesTheTimelineAndAStringValueDoesNot) {
-    auto empty = runHost("timeline " + settings());
+    auto empty = runHostInProcess("timeline " + settings());
     ASSERT_EQ(empty.exitCode, 0) << empty.err;
     auto t = json::parse(empty.out);
     EXPECT_EQ(t["entries"][0]["snapshot"]["caloriesGoal"], 2000);
@@ -34,24 +36,25 @@ TEST_F(NutritionCommandTest, TheAppsWriteReachesTheTimelineAndAStringValueDoesNo
     EXPECT_EQ(t["entries"][0]["date"], "2026-12-12T12:00:00+03:00");
     EXPECT_EQ(t["policy"]["after"], "2026-12-12T12:30:00+03:00");
 
-    ASSERT_EQ(runHost("store write - " + settings(), kToday).exitCode, 0);
-    auto written = json::parse(runHost("timeline " + settings()).out);
+    ASSERT_EQ(runHostInProcess("store write - " + settings(), kToday).exitCode, 0);
+    auto written = json::parse(runHostInProcess("timeline " + settings()).out);
     EXPECT_EQ(written["entries"][0]["snapshot"], json::parse(kToday));
-    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], "data");
+    EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["type"], "data");
 
-    ASSERT_EQ(runHost("store write-string - " + settings(), kToday).exitCode, 0);
-    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], "string");
-    EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"]["caloriesConsumed"],
-              0);
+    ASSERT_EQ(runHostInProcess("store write-string - " + settings(), kToday).exitCode, 0);
+    EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["type"], "string");
+    EXPECT_EQ(
+        json::parse(runHostInProcess("snapshot " + settings()).out)["snapshot"]["caloriesConsumed"],
+        0);
 
-    ASSERT_EQ(runHost("store remove " + settings()).exitCode, 0);
-    EXPECT_EQ(json::parse(runHost("store show " + settings()).out)["type"], nullptr);
+    ASSERT_EQ(runHostInProcess("store remove " + settings()).exitCode, 0);
+    EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["type"], nullptr);
 }
 
 TEST_F(NutritionCommandTest, WritingKeepsTheSuitesOtherKeys) {
-    ASSERT_EQ(runHost("store write - --key other " + settings(), "x").exitCode, 0);
-    ASSERT_EQ(runHost("store write - " + settings(), kToday).exitCode, 0);
-    auto other = json::parse(runHost("store show --key other " + settings()).out);
+    ASSERT_EQ(runHostInProcess("store write - --key other " + settings(), "x").exitCode, 0);
+    ASSERT_EQ(runHostInProcess("store write - " + settings(), kToday).exitCode, 0);
+    auto other = json::parse(runHostInProcess("store show --key other " + settings()).out);
     EXPECT_EQ(other["utf8"], "x");
 }
 
@@ -115,7 +118,7 @@ TEST_F(NutritionCommandTest, BackgroundFollowsTheSystemVersion) {
 }
 
 TEST_F(NutritionCommandTest, WidgetsDescribeTheNutritionWidgetFirst) {
-    auto r = runHost("widgets " + settings());
+    auto r = runHostInProcess("widgets " + settings());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto first = json::parse(r.out)["widgets"][0];
     EXPECT_EQ(first, json::parse(R"({"kind":"NutritionWidget","displayName":"Калории",

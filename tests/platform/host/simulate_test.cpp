@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using nlohmann::json;
 using testing_support::readFile;
 using testing_support::runHost;
+using testing_support::runHostInProcess;
 using testing_support::shellQuoted;
 using testing_support::TempDir;
 using testing_support::writeFile;
@@ -50,9 +52,9 @@ class SimulateTest : public ::testing::Test {
     Played play(const std::string& zone, const std::string& from, const std::string& until,
                 const std::string& writes, const std::string& extra = "") {
         writeFile(dir.path() / "writes.jsonl", writes);
-        const auto r = runHost("simulate --time-zone " + zone + " --from " + from + " --until " +
-                               until + " --writes " +
-                               shellQuoted((dir.path() / "writes.jsonl").string()) + " " + extra);
+        const auto r = runHostInProcess(
+            "simulate --time-zone " + zone + " --from " + from + " --until " + until +
+            " --writes " + shellQuoted((dir.path() / "writes.jsonl").string()) + " " + extra);
         Played p{r.exitCode, {}, {}, nullptr, r.err};
         std::size_t start = 0;
         while (start < r.out.size()) {
@@ -343,19 +345,20 @@ TEST_F(SimulateTest, BadInputIsRefusedWithOneLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(dir.path() / "writes.jsonl", c.writes);
-        const auto r = runHost("simulate --time-zone Europe/Moscow " + c.args + " --writes " +
-                               shellQuoted((dir.path() / "writes.jsonl").string()));
+        const auto r =
+            runHostInProcess("simulate --time-zone Europe/Moscow " + c.args + " --writes " +
+                             shellQuoted((dir.path() / "writes.jsonl").string()));
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.out, "");
     }
     const auto missing =
-        runHost("simulate --from @0 --until @60 --writes /nonexistent/writes.jsonl");
+        runHostInProcess("simulate --from @0 --until @60 --writes /nonexistent/writes.jsonl");
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot read /nonexistent/writes.jsonl"), std::string::npos);
 
-    const auto help = runHost("simulate --help");
+    const auto help = runHostInProcess("simulate --help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("\"stale\""), std::string::npos);
     EXPECT_NE(help.out.find("--late SECONDS"), std::string::npos);

@@ -1,7 +1,8 @@
-#include "entry/phone_app_side.hpp"
+#include "entry/extension.hpp"
 
 #include "data/nutrition_widget_snapshot.hpp"
 #include "data/snapshot_store.hpp"
+#include "entry/quillon_widget_bundle.hpp"
 #include "platform/foundation/json.hpp"
 
 namespace quillon {
@@ -53,6 +54,10 @@ widgetkit::HostAppSide phoneAppSide() {
     }
     for (const auto& state : kExampleStates) app.exampleStates.push_back(state);
     return app;
+}
+
+std::vector<widgetkit::HostWidget> bundleWidgets() {
+    return QuillonWidgetBundle::hostWidgets();
 }
 
 }  // namespace quillon

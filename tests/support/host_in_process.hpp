@@ -1,0 +1,61 @@
+// The host's entry called inside the test process, with the extension's bundle, arguments and
+// streams: output is checked without starting a process. The running system version is looked up
+// once per process, so a test that varies --os-version runs the executable instead (runHost).
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "entry/extension.hpp"
+#include "platform/host/commands.hpp"
+#include "support/test_support.hpp"
+
+namespace testing_support {
+
+// The words of a command line written for a shell: blanks separate words, and '...' quotes as
+// shellQuoted writes it.
+inline std::vector<std::string> shellWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\'')
+                quoted = false;
+            else
+                word += c;
+        } else if (c == '\'') {
+            quoted = inWord = true;
+        } else if (c == '\\' && i + 1 < line.size()) {
+            word += line[++i];
+            inWord = true;
+        } else if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+inline const host::HostBundle& extensionBundle() {
+    static const host::HostBundle bundle{&quillon::bundleWidgets,
+                                         quillon::phoneAppSide()};
+    return bundle;
+}
+
+// As runHost, in this process.
+inline CommandResult runHostInProcess(const std::string& arguments, const std::string& input = "") {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = host::runHost(shellWords(arguments), extensionBundle(), out, err, in);
+    return {status, out.str(), err.str()};
+}
+
+}  // namespace testing_support
