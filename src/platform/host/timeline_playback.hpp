@@ -68,7 +68,8 @@ struct Playback {
     int actions = 0;
 };
 
-// Throws InputError when the widget asks to be reloaded too often to play.
+// `actions` come in time order (readAppActions gives them so). Throws InputError when the widget
+// asks to be reloaded too often to play.
 Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage);
 
 // The entry the host shows at `t`: the latest one whose date has come, else the first.
