@@ -12,17 +12,14 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/foundation/property_list.hpp"
+
 namespace foundation {
 
 namespace {
 
 // The platform's preferences files are small; anything larger is not a store we wrote.
 constexpr std::uintmax_t kMaxPlistBytes = 64u << 20;
-
-struct PlistFree {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // One open, fstat and read: the store is read on every request, so this path stays short.
 std::optional<std::string> readWholeFile(const std::string& path) {

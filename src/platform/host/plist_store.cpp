@@ -10,14 +10,13 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "platform/foundation/property_list.hpp"
+
 namespace host {
 
 namespace {
 
-struct PlistFree {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
+using foundation::PlistPtr;
 
 // The suite's dictionary, or a new one when there is no file yet.
 PlistPtr loadDictionary(const std::filesystem::path& plist) {
