@@ -10,8 +10,14 @@ namespace host {
 
 namespace {
 
+// The options every store action takes from "store".
+constexpr const char* kSuiteAndKey =
+    "\n  --suite NAME  the app group (default the phone app's)\n"
+    "  --key KEY     the key (default the widget's record)";
+
 struct StoreOptions {
     std::string suite;
+    bool suiteGiven = false;
     std::string key;
     std::string file;
 };
@@ -44,6 +50,7 @@ Command writeCommand(const std::shared_ptr<StoreOptions>& o, const std::string& 
     c.synopsis = "FILE|- [--suite NAME] [--key KEY]";
     c.summary = kind == StoredKind::data ? "the phone app's side: store bytes as data"
                                          : "store the bytes as a string value (the wrong type)";
+    c.description = c.summary + kSuiteAndKey;
     c.footer = "Output: {\"wrote\":\"data\"|\"string\",\"key\":K,\"bytes\":N,\"suite\":PLIST}\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("file", o->file, "the bytes to store, or - for standard input")
@@ -80,7 +87,8 @@ std::vector<Command> storeCommands() {
         "  store remove               remove the stored value";
     store.declare = [o](CLI::App& app) {
         app.add_option("--suite", o->suite, "the app group (default the phone app's)")
-            ->type_name("NAME");
+            ->type_name("NAME")
+            ->each([o](const std::string&) { o->suiteGiven = true; });
         app.add_option("--key", o->key, "the key (default the widget's record)")->type_name("KEY");
     };
     store.run = [](const Invocation&) -> int {
@@ -91,6 +99,7 @@ std::vector<Command> storeCommands() {
     show.path = "store show";
     show.synopsis = "[--suite NAME] [--key KEY]";
     show.summary = "the stored value and its type";
+    show.description = show.summary + kSuiteAndKey;
     show.footer =
         "Output: {\"type\":\"data\",\"bytes\":N,\"utf8\":..,\"key\":K} and the like, or\n"
         "{\"type\":null,\"key\":K} when nothing is stored.\n";
@@ -109,6 +118,7 @@ std::vector<Command> storeCommands() {
     remove.path = "store remove";
     remove.synopsis = "[--suite NAME] [--key KEY]";
     remove.summary = "remove the stored value";
+    remove.description = remove.summary + kSuiteAndKey;
     remove.footer = "Output: {\"removed\":true|false,\"key\":K,\"suite\":PLIST}\n";
     remove.declare = [](CLI::App&) {};
     remove.run = [o](const Invocation& r) {
@@ -122,7 +132,7 @@ std::vector<Command> storeCommands() {
 
     // The phone app's own group and key unless others are named; set once the bundle is known.
     auto defaults = [o](const Invocation& r) {
-        if (o->suite.empty()) o->suite = r.bundle.app.suite;
+        if (!o->suiteGiven) o->suite = r.bundle.app.suite;
         if (o->key.empty()) o->key = r.bundle.app.recordKey;
     };
     std::vector<Command> all = {store, writeCommand(o, "write", StoredKind::data),

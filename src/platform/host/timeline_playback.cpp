@@ -54,7 +54,7 @@ class Player {
             // host.
             std::vector<std::string> changes;
             if (t == day) {
-                out_.events.emplace_back(std::in_place_type<DayBegan>, t);
+                out_.events.emplace_back(std::in_place_type<DayBegan>, DayBegan{t});
                 changes.push_back("a new day began");
                 day = dayAfter(span_.calendar, t);
             }
@@ -88,7 +88,7 @@ class Player {
     void play(const AppAction& a, bool setup) {
         if (a.kind != AppAction::Kind::reload) stage_.perform(a);
         ++out_.actions;
-        out_.events.emplace_back(std::in_place_type<ActionPlayed>, a, setup);
+        out_.events.emplace_back(std::in_place_type<ActionPlayed>, ActionPlayed{a, setup});
     }
 
     // With several entries the one shown changes at their dates; one entry stays until replaced.
@@ -123,8 +123,9 @@ class Player {
         // A reload date that has already come would have the host ask without end: it waits for
         // the app instead.
         if (next && !(*next > t)) next.reset();
-        out_.events.emplace_back(std::in_place_type<TimelineRequested>, t, out_.requests, trigger,
-                                 *timeline_, shownAt(*timeline_, t), next);
+        out_.events.emplace_back(
+            std::in_place_type<TimelineRequested>,
+            TimelineRequested{t, out_.requests, trigger, *timeline_, shownAt(*timeline_, t), next});
         return next;
     }
 
