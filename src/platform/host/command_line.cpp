@@ -69,7 +69,9 @@ class MainHelp : public CLI::Formatter {
             const std::string call = c.path + (c.synopsis.empty() ? "" : " " + c.synopsis);
             CLI::detail::format_help(o, call, c.summary, kColumn);
         }
-        o << "  help [COMMAND]              a command's usage, options and output\n";
+        CLI::detail::format_help(o, "help [COMMAND]", "a command's usage, options and output",
+                                 kColumn);
+        CLI::detail::format_help(o, "--version", "the host's version", kColumn);
         o << hostSettingsHelp(*app, *this) << "\n"
           << kOutput << "\nRun '" << kProgram << " help COMMAND' or '" << kProgram
           << " COMMAND --help' for a command's options.\n";
@@ -153,7 +155,8 @@ class CommandLine {
         }
     }
 
-    // Parses the line; returns the command to run, or none when help or the version was printed.
+    // Parses the line and runs the command it names; returns its exit status (0 after printing
+    // help or the version).
     int run(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out) {
         // Everything after "help" names a command, even words that are commands themselves.
         if (args.front() == "help") return printHelp({args.begin() + 1, args.end()}, out);

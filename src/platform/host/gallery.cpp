@@ -1,4 +1,4 @@
-#include "platform/host/gallery.hpp"
+#include "platform/host/command_table.hpp"
 
 #include <cmath>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "platform/host/simulate.hpp"
+#include "platform/host/command_table.hpp"
 
 #include <algorithm>
 #include <charconv>
