@@ -13,8 +13,10 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/activity_commands.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/simulate.hpp"
+#include "platform/host/time_text.hpp"
 #include "platform/widgetkit/activity_push.hpp"
 
 namespace host {
@@ -78,6 +80,17 @@ ordered_json seconds(std::int64_t from, std::int64_t until) {
     return length;
 }
 
+// The first of the payload's dates that the host cannot print, by its key.
+std::optional<std::string> outOfRangeDate(const widgetkit::HostActivityDelivery& delivery) {
+    const auto outside = [](const std::optional<std::int64_t>& seconds) {
+        return seconds && !momentInRange(static_cast<double>(*seconds));
+    };
+    if (outside(delivery.timestamp)) return "timestamp";
+    if (outside(delivery.staleDate)) return "stale-date";
+    if (outside(delivery.dismissalDate)) return "dismissal-date";
+    return std::nullopt;
+}
+
 // The state on screen: the payload line that applied it and its timing.
 struct Shown {
     int line;
@@ -103,9 +116,10 @@ struct Row {
 class Replay {
   public:
     Replay(const widgetkit::HostActivityWidget& widget, std::optional<std::filesystem::path> outDir,
-           DrawOptions draw, std::ostream& out)
+           std::string index, DrawOptions draw, std::ostream& out)
         : widget_(widget),
           outDir_(std::move(outDir)),
+          index_(std::move(index)),
           draw_(draw),
           out_(out),
           attributes_(widget.defaultAttributes()) {}
@@ -139,7 +153,7 @@ class Replay {
                              {"failed", failed_},
                              {"ended", phase_ == Phase::ended},
                              {"stale", std::move(spans)}};
-        if (outDir_) summary["index"] = (*outDir_ / "index.html").string();
+        if (outDir_) summary["index"] = index_;
         out_ << ordered_json{{"summary", std::move(summary)}}.dump() << "\n";
     }
 
@@ -154,6 +168,9 @@ class Replay {
         else if (!delivery->event || !delivery->timestamp)
             error = foundation::DecodingError{foundation::DecodingError::Kind::keyNotFound, "aps",
                                               "not a push payload"};
+        else if (auto key = outOfRangeDate(*delivery))
+            error = foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted, *key,
+                                              std::string("a date outside ") + kMomentRange};
         if (error) {
             ++failed_;
             std::string message = error->description();
@@ -287,7 +304,8 @@ class Replay {
     }
 
     const widgetkit::HostActivityWidget& widget_;
-    std::optional<std::filesystem::path> outDir_;
+    std::optional<std::filesystem::path> outDir_;  // where pictures and page are drawn
+    std::string index_;                            // where the page ends up, as printed
     DrawOptions draw_;
     std::ostream& out_;
     widgetkit::HostActivityValue attributes_;
@@ -326,16 +344,23 @@ int commandActivityReplay(Arguments& args, const BundleWidgets& widgets, std::os
         throw InputError("the bundle offers no live activity on system version " +
                          foundation::operatingSystemVersion().text());
     const std::string text = readInputArgument(*file);
+    if (outDir && outDir->empty()) throw UsageError("--out needs a folder");
+    // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it was.
+    std::optional<StagedFolder> staged;
     std::optional<std::filesystem::path> dir;
-    if (outDir) {
-        if (outDir->empty()) throw UsageError("--out needs a folder");
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (!std::filesystem::is_directory(*outDir, ec))
-            throw InputError("cannot create " + *outDir);
-        dir = std::filesystem::path(*outDir);
+    std::string index;
+    try {
+        if (outDir) {
+            staged.emplace(*outDir);
+            dir = staged->path();
+            index = (std::filesystem::path(*outDir) / "index.html").string();
+        }
+        Replay(*widget, dir, index, draw, out).run(text);
+        if (staged) staged->commit();
+    } catch (const std::runtime_error& e) {
+        if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const UsageError*>(&e)) throw;
+        throw InputError(e.what());
     }
-    Replay(*widget, dir, draw, out).run(text);
     return 0;
 }
 

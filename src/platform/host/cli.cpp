@@ -8,22 +8,17 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/time_text.hpp"
 
 namespace host {
 
 std::string readInputArgument(const std::string& path) {
-    if (path == "-")
-        return std::string((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw InputError("cannot read " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read " + path);
-    return bytes;
+    try {
+        return readFileArgument(path);
+    } catch (const std::runtime_error& e) {
+        throw InputError(e.what());
+    }
 }
 
 std::string htmlEscaped(std::string_view text) {

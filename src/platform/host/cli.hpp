@@ -50,7 +50,8 @@ struct HostSettings {
         "                       ~/.local/share/quillon-widgets/containers)\n"
         "  --now TIME           the host's clock: ISO-8601 with offset or Z\n"
         "                       (2026-12-12T12:00:00+03:00) or @ and Unix seconds (@1797066000);\n"
-        "                       default the real clock\n"
+        "                       default the real clock. Every moment the host takes lies from\n"
+        "                       0002-01-01T00:00:00Z to 9997-12-31T23:59:59Z\n"
         "  --time-zone ZONE     IANA zone name (default TZ, then /etc/localtime)\n"
         "  --os-version X.Y[.Z] the running system version (default 18.2.0, the newest "
         "simulated)\n";

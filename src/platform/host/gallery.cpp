@@ -5,12 +5,15 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/activity_commands.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/host_app.hpp"
 #include "platform/host/plist_store.hpp"
 #include "platform/host/screens.hpp"
@@ -161,18 +164,40 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
     args.finish();
     if (!outDir || outDir->empty()) throw UsageError("gallery needs --out DIR");
 
-    std::error_code ec;
-    const std::filesystem::path dir(*outDir);
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir)) throw InputError("cannot create " + *outDir);
-    {
-        // Fail early, with one line, when the folder cannot be written.
-        std::ofstream probe(dir / "index.html", std::ios::app);
-        if (!probe) throw InputError("cannot write " + (dir / "index.html").string());
+    // Every input is read and decoded before anything is drawn.
+    const auto all = widgets();
+    const auto* activity = activityWidget(all);
+    struct StateInput {
+        std::string name, caption;
+        widgetkit::HostActivityDelivery delivery;
+    };
+    std::vector<StateInput> stateInputs;
+    if (activity != nullptr) {
+        std::vector<std::tuple<std::string, std::string, std::string>> inputs;
+        for (const auto& s : kExampleStates) inputs.emplace_back(s.name, s.caption, s.json);
+        int n = 0;
+        for (const auto& path : states)
+            inputs.emplace_back("state-" + std::to_string(++n),
+                                std::filesystem::path(path).filename().string(),
+                                readInputArgument(path));
+        for (const auto& [name, caption, bytes] : inputs) {
+            auto delivery = widgetkit::readActivityDelivery(*activity, bytes);
+            if (!delivery) throw InputError(caption + ": " + delivery.error().description());
+            stateInputs.push_back({name, caption, *delivery});
+        }
     }
 
-    Gallery gallery(dir, options);
-    const auto all = widgets();
+    // Drawn aside and moved in whole: a failure leaves a previous gallery as it was.
+    std::error_code ec;
+    const std::filesystem::path dir(*outDir);
+    std::optional<StagedFolder> staged;
+    try {
+        staged.emplace(dir);
+    } catch (const std::runtime_error& e) {
+        throw InputError(e.what());
+    }
+
+    Gallery gallery(staged->path(), options);
     std::vector<Section> sections;
     const widgetkit::HostStaticWidget* nutrition = nullptr;
     for (const auto& w : all)
@@ -216,26 +241,16 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
         sections.push_back(std::move(examples));
     }
 
-    const auto* activity = activityWidget(all);
     if (activity == nullptr) {
         sections.push_back({"Live activity",
                             "Not offered on system " + foundation::operatingSystemVersion().text(),
                             {}});
     } else {
-        std::vector<std::tuple<std::string, std::string, std::string>> inputs;
-        for (const auto& s : kExampleStates) inputs.emplace_back(s.name, s.caption, s.json);
-        int n = 0;
-        for (const auto& path : states)
-            inputs.emplace_back("state-" + std::to_string(++n),
-                                std::filesystem::path(path).filename().string(),
-                                readInputArgument(path));
-        for (const auto& [name, caption, bytes] : inputs) {
-            auto delivery = widgetkit::readActivityDelivery(*activity, bytes);
-            if (!delivery) throw InputError(caption + ": " + delivery.error().description());
+        for (const auto& [name, caption, delivery] : stateInputs) {
             widgetkit::HostActivityContext context{
-                delivery->attributes ? *delivery->attributes : activity->defaultAttributes(),
-                delivery->state};
-            Section section{"Live activity: " + caption, delivery->state.json, {}};
+                delivery.attributes ? *delivery.attributes : activity->defaultAttributes(),
+                delivery.state};
+            Section section{"Live activity: " + caption, delivery.state.json, {}};
             for (auto presentation : kPresentations) {
                 const auto content = activityPresentationContent(*activity, context, presentation);
                 const std::string p(toString(presentation));
@@ -250,7 +265,12 @@ int commandGallery(Arguments& args, const BundleWidgets& widgets, std::ostream& 
     const std::string settings = "System " + foundation::operatingSystemVersion().text() + " · " +
                                  options.device->name + " · time zone " +
                                  foundation::currentTimeZoneName();
-    writeOutput((dir / "index.html").string(), page(sections, settings));
+    writeOutput((staged->path() / "index.html").string(), page(sections, settings));
+    try {
+        staged->commit();
+    } catch (const std::runtime_error& e) {
+        throw InputError(e.what());
+    }
     std::size_t count = 0;
     for (const auto& s : sections) count += s.figures.size();
     out << ordered_json{{"index", (dir / "index.html").string()}, {"images", count}}.dump() << "\n";

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/cli.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/toolkit/layout.hpp"
 
 namespace host {
@@ -253,14 +254,15 @@ void savePicture(const std::string& path, const Picture& picture) {
 }
 
 void writeOutput(const std::string& path, const std::string& bytes) {
+    // Written aside and renamed: a failure leaves the previous file as it was.
     std::error_code ec;
     const std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    if (!out) throw InputError("cannot write " + path);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw InputError("cannot write " + path);
+    try {
+        replaceFile(p, bytes);
+    } catch (const std::runtime_error& e) {
+        throw InputError(e.what());
+    }
 }
 
 }  // namespace host

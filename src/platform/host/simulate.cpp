@@ -15,10 +15,13 @@
 #include <optional>
 #include <sstream>
 #include <utility>
+#include <variant>
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/host_app.hpp"
+#include "platform/host/json_line.hpp"
 #include "platform/host/plist_store.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/time_text.hpp"
@@ -172,43 +175,34 @@ std::string describe(const Action& a) {
     return "the app acted" + line;
 }
 
-struct TooDeep {};
-
 Action readAction(std::string_view text, int line, const std::string& file) {
     auto fail = [&](const std::string& why) {
         return InputError(file + ":" + std::to_string(line) + ": " + why);
     };
-    ordered_json j;
-    try {
-        j = ordered_json::parse(text, [](int depth, ordered_json::parse_event_t, ordered_json&) {
-            if (depth > kMaxActionDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw fail("nested too deeply");
-    } catch (const ordered_json::parse_error& e) {
-        throw fail("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    }
-    if (!j.is_object()) throw fail("expected a JSON object");
+    // Members are kept as written: a snapshot is stored as the very bytes the line holds, as
+    // `store write` would store them, and the widget's decoder alone judges its numbers and keys.
+    auto read = jsonLineMembers(text, kMaxActionDepth);
+    if (const auto* why = std::get_if<std::string>(&read)) throw fail(*why);
     Action a;
     a.line = line;
     bool haveAt = false;
     std::optional<std::string> kind;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& m : std::get<std::vector<JsonLineMember>>(read)) {
+        const std::string& key = m.key;
         if (key == "at") {
+            if (haveAt) throw fail("\"at\" given twice");
             std::optional<Date> at;
-            if (value.is_string()) at = parseMoment(value.get<std::string>());
+            if (m.kind == JsonLineMember::Kind::string) at = parseMoment(m.text);
             if (!at)
                 throw fail(
-                    "cannot read \"at\" " + value.dump() +
-                    " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                    "cannot read \"at\" " + std::string(m.raw) + " (" + kMomentRange +
+                    ", ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
             a.at = *at;
             haveAt = true;
             continue;
         }
-        const std::string& member = key;  // a structured binding cannot be captured by clang 14
         const auto named = std::find_if(std::begin(kActionNames), std::end(kActionNames),
-                                        [&](const auto& n) { return member == n.second; });
+                                        [&](const auto& n) { return key == n.second; });
         if (named == std::end(kActionNames))
             throw fail("unknown member \"" + key +
                        "\" (at, snapshot, bytes, string, remove or reload)");
@@ -217,17 +211,20 @@ Action readAction(std::string_view text, int line, const std::string& file) {
         a.kind = named->first;
         switch (a.kind) {
             case Action::Kind::snapshot:
-                if (!value.is_object()) throw fail("\"snapshot\" must be an object");
-                a.bytes = value.dump();
+                if (m.kind != JsonLineMember::Kind::object)
+                    throw fail("\"snapshot\" must be an object");
+                a.bytes = std::string(m.raw);
                 break;
             case Action::Kind::bytes:
             case Action::Kind::string:
-                if (!value.is_string()) throw fail("\"" + key + "\" must be text");
-                a.bytes = value.get<std::string>();
+                if (m.kind != JsonLineMember::Kind::string)
+                    throw fail("\"" + key + "\" must be text");
+                a.bytes = m.text;
                 break;
             case Action::Kind::remove:
             case Action::Kind::reload:
-                if (value != true) throw fail("\"" + key + "\" must be true");
+                if (m.kind != JsonLineMember::Kind::boolean || !m.boolean)
+                    throw fail("\"" + key + "\" must be true");
                 break;
         }
     }
@@ -300,6 +297,7 @@ struct Settings {
     double lateSeconds = 0;
     std::vector<widgetkit::WidgetFamily> families;
     std::optional<std::filesystem::path> outDir;
+    std::string index;  // where the page ends up, as printed
     DrawOptions draw;
 };
 
@@ -577,7 +575,7 @@ class Simulation {
         ordered_json summary{{"from", moment(settings_.from)}, {"until", moment(settings_.until)},
                              {"requests", requests_},          {"actions", actionsPlayed_},
                              {"staleSeconds", number(total)},  {"stale", std::move(spans)}};
-        if (settings_.outDir) summary["index"] = (*settings_.outDir / "index.html").string();
+        if (settings_.outDir) summary["index"] = settings_.index;
         out_ << ordered_json{{"summary", std::move(summary)}}.dump() << "\n";
     }
 
@@ -760,14 +758,7 @@ int commandSimulate(Arguments& args, const BundleWidgets& widgets, std::ostream&
                              std::to_string(static_cast<long long>(kMaxSpanSeconds)));
         settings.lateSeconds = seconds;
     }
-    if (outDir) {
-        if (outDir->empty()) throw UsageError("--out needs a folder");
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (!std::filesystem::is_directory(*outDir, ec))
-            throw InputError("cannot create " + *outDir);
-        settings.outDir = std::filesystem::path(*outDir);
-    }
+    if (outDir && outDir->empty()) throw UsageError("--out needs a folder");
 
     const auto all = widgets();
     const auto& widget = staticWidget(all, kind);
@@ -788,7 +779,25 @@ int commandSimulate(Arguments& args, const BundleWidgets& widgets, std::ostream&
         settings.families.push_back(widgetkit::WidgetFamily::systemSmall());
 
     const auto actions = writes ? readActions(*writes) : std::vector<Action>{};
+    // The filmstrip is drawn aside and moved in whole, once every input has been read.
+    std::optional<StagedFolder> staged;
+    if (outDir) {
+        try {
+            staged.emplace(*outDir);
+        } catch (const std::runtime_error& e) {
+            throw InputError(e.what());
+        }
+        settings.outDir = staged->path();
+        settings.index = (std::filesystem::path(*outDir) / "index.html").string();
+    }
     Simulation(widget, std::move(settings), out).run(actions);
+    if (staged) {
+        try {
+            staged->commit();
+        } catch (const std::runtime_error& e) {
+            throw InputError(e.what());
+        }
+    }
     return 0;
 }
 
