@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -242,6 +244,99 @@ TEST_F(StoreSafetyTest, WritesTheReaderCouldNotReadAreRefusedAndTheStoreStaysUsa
     EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"], json::parse(kToday));
     EXPECT_EQ(runHost("store write-string --key note - " + settings(), "ж").exitCode, 0);
     EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"], json::parse(kToday));
+}
+
+}  // namespace
+
+namespace {
+
+// Every file under `dir` with its bytes, to tell whether a folder changed.
+std::map<std::string, std::string> contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), dir).string()] = readFile(e.path());
+    return files;
+}
+
+class OutputSafetyTest : public ::testing::Test {
+  protected:
+    std::string settings() const {
+        return " --container " + shellQuoted((dir.path() / "c").string()) +
+               " --time-zone Europe/Moscow --now 2026-12-12T12:00:00+03:00";
+    }
+    TempDir dir;
+};
+
+const std::string kState = R"({"eaten":900,"target":2000,"protein":40,"fat":20,"carbs":100})";
+
+TEST_F(OutputSafetyTest, AFailedGalleryLeavesThePreviousOneAsItWas) {
+    const auto out = dir.path() / "gallery";
+    const auto good = dir.path() / "good.json", bad = dir.path() / "bad.json";
+    writeFile(good, kState);
+    writeFile(bad, R"({"eaten":"lots"})");
+    ASSERT_EQ(runHost("gallery --scale 1 --out " + shellQuoted(out.string()) + " --state " +
+                      shellQuoted(good.string()) + settings())
+                  .exitCode,
+              0);
+    const auto before = contents(out);
+    ASSERT_TRUE(before.count("index.html"));
+    const auto r =
+        runHost("gallery --scale 1 --out " + shellQuoted(out.string()) + " --state " +
+                shellQuoted(good.string()) + " --state " + shellQuoted(bad.string()) + settings());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("bad.json"), std::string::npos) << r.err;
+    EXPECT_EQ(contents(out), before);
+    // Nothing is left beside it either.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+
+    // A gallery into a fresh folder that fails creates nothing.
+    const auto fresh = dir.path() / "fresh";
+    EXPECT_EQ(runHost("gallery --scale 1 --out " + shellQuoted(fresh.string()) + " --state " +
+                      shellQuoted(bad.string()) + settings())
+                  .exitCode,
+              1);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(OutputSafetyTest, APictureThatCannotBeWrittenLeavesTheOldOne) {
+    const auto picture = dir.path() / "small.png";
+    ASSERT_EQ(runHost("render --family systemSmall --format png --scale 1 --out " +
+                      shellQuoted(picture.string()) + settings())
+                  .exitCode,
+              0);
+    const std::string before = readFile(picture);
+    ASSERT_GT(before.size(), 1024u);
+    // Room for a kilobyte only: the new, larger picture cannot be written whole.
+    const auto r =
+        runLimited("ulimit -f 1", "render --family systemSmall --format png --scale 3 --out " +
+                                      shellQuoted(picture.string()) + settings());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(picture), before);
+}
+
+TEST_F(OutputSafetyTest, FileArgumentsReadPipesAndNameAFolderAsOne) {
+    const auto fifo = dir.path() / "state.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer blocks until the host opens the pipe, as a process substitution does.
+    std::thread writer([&] { std::ofstream(fifo) << kState; });
+    const auto r = runHost("activity --state " + shellQuoted(fifo.string()) +
+                           " --presentation minimal --format tree" + settings());
+    writer.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    writeFile(dir.path() / "state.json", kState);
+    const auto fromFile =
+        runHost("activity --state " + shellQuoted((dir.path() / "state.json").string()) +
+                " --presentation minimal --format tree" + settings());
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(r.out, fromFile.out);
+
+    const auto folder = runHost("activity --state " + shellQuoted(dir.path().string()) +
+                                " --presentation minimal --format tree" + settings());
+    EXPECT_EQ(folder.exitCode, 1);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 }  // namespace
