@@ -111,7 +111,8 @@ void HostSettings::apply(Arguments& args) {
         if (!moment)
             throw UsageError(
                 "cannot read --now " + *now +
-                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, from " +
+                kMomentRange + ")");
         foundation::setClock([m = *moment] { return m; });
     }
     if (auto version = args.option("--os-version")) {

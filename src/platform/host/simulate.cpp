@@ -711,7 +711,9 @@ std::optional<Date> momentOption(Arguments& args, const std::string& name) {
     auto at = parseMoment(*text);
     if (!at)
         throw UsageError("cannot read " + name + " " + *text +
-                         " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                         " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, "
+                         "from " +
+                         kMomentRange + ")");
     return at;
 }
 
