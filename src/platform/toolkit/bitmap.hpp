@@ -1,4 +1,4 @@
-// Raster images (bitmaps) as the toolkit draws them, and their PNG encoding through libpng.
+// Raster images (bitmaps) as the toolkit draws them, their PNG encoding and decoding.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,18 @@ struct Bitmap {
     bool operator==(const Bitmap&) const = default;
 };
 
-// PNG with alpha, 8 bits per channel, written for speed: low zlib level, one cheap filter.
+// How the scanlines are prepared for compression: every row gets the same PNG filter.
+enum class PNGFilter : std::uint8_t { none = 0, sub = 1, up = 2 };
+
+struct PNGOptions {
+    PNGFilter filter = PNGFilter::up;
+    int level = 1;  // deflate level, 0 (stored) to 12
+};
+
+// PNG with alpha, 8 bits per channel, sRGB. The defaults are chosen for speed first and size
+// second on the pictures the host draws (flat colour, rows that repeat).
 std::string encodePNG(const Bitmap& image);
+std::string encodePNG(const Bitmap& image, const PNGOptions& options);
 
 // Any PNG libpng reads, converted to the toolkit's form. Throws std::runtime_error on bad data.
 Bitmap decodePNG(std::string_view bytes);

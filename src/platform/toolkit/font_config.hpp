@@ -1,0 +1,21 @@
+// The toolkit's own font configuration: the two families it draws with and nothing else.
+#pragma once
+
+#include <string>
+
+typedef struct _FcConfig FcConfig;
+
+namespace toolkit::detail {
+
+// Built once per process and kept to its end. Faces come from their package folders through a
+// font cache of the program's own (see fontCacheFolder), so a process does not open and scan
+// every face; a family whose folder holds none is looked up through the machine's
+// configuration. A family found nowhere shows up as a wrong face, never as a substitute.
+FcConfig* privateFontConfig();
+
+// Where the font cache is kept: $XDG_CACHE_HOME/quillon-widgets/fontconfig, else
+// ~/.cache/quillon-widgets/fontconfig; empty when neither is known (faces are then scanned on
+// every start). The cache is written on first use and rebuilt when a font folder changes.
+std::string fontCacheFolder();
+
+}  // namespace toolkit::detail
