@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -21,23 +23,38 @@ std::uint32_t premultiply(std::uint32_t channel, std::uint32_t alpha) {
     return (channel * alpha + 127) / 255;
 }
 
-// One row in straight (not premultiplied) RGBA, as PNG stores it.
+// One row in straight (not premultiplied) RGBA, as PNG stores it. Opaque pixels only change
+// byte order, in a first pass without branches that the compiler can vectorise; the few that
+// are not opaque (edges, shadows, tints) are then divided out one by one.
 void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
-    for (int x = 0; x < width; ++x, to += 4) {
+    std::uint32_t opaque = 0xFF;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t value = from[x];
+        opaque &= value >> 24;
+        if constexpr (std::endian::native == std::endian::little) {
+            const std::uint32_t rgba =
+                (value & 0xFF00FF00u) | ((value >> 16) & 0xFFu) | ((value & 0xFFu) << 16);
+            std::memcpy(to + 4 * x, &rgba, 4);
+        } else {
+            to[4 * x] = static_cast<std::uint8_t>(value >> 16);
+            to[4 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+            to[4 * x + 2] = static_cast<std::uint8_t>(value);
+            to[4 * x + 3] = static_cast<std::uint8_t>(value >> 24);
+        }
+    }
+    if (opaque == 0xFF) return;
+    for (int x = 0; x < width; ++x) {
         const std::uint32_t value = from[x];
         const std::uint32_t alpha = value >> 24;
-        if (alpha == 255) {
-            to[0] = static_cast<std::uint8_t>(value >> 16);
-            to[1] = static_cast<std::uint8_t>(value >> 8);
-            to[2] = static_cast<std::uint8_t>(value);
-        } else if (alpha == 0) {
-            to[0] = to[1] = to[2] = 0;
+        std::uint8_t* pixel = to + 4 * x;
+        if (alpha == 255) continue;
+        if (alpha == 0) {
+            pixel[0] = pixel[1] = pixel[2] = 0;
         } else {
-            to[0] = unpremultiply((value >> 16) & 0xFF, alpha);
-            to[1] = unpremultiply((value >> 8) & 0xFF, alpha);
-            to[2] = unpremultiply(value & 0xFF, alpha);
+            pixel[0] = unpremultiply((value >> 16) & 0xFF, alpha);
+            pixel[1] = unpremultiply((value >> 8) & 0xFF, alpha);
+            pixel[2] = unpremultiply(value & 0xFF, alpha);
         }
-        to[3] = static_cast<std::uint8_t>(alpha);
     }
 }
 
@@ -122,11 +139,16 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // compressor takes them whole, so they are laid out once in one buffer.
     const std::size_t rowBytes = width * 4;
     const std::size_t stride = rowBytes + 1;
-    std::vector<std::uint8_t> scanlines(stride * height);
+    // The buffer is kept by the thread from one picture to the next: a fresh one of this size
+    // is mapped anew by the allocator, and faulting its pages in cost a quarter of the time.
+    const std::size_t scanlineBytes = stride * height;
+    thread_local std::vector<std::uint8_t> kept;
+    if (kept.size() < scanlineBytes) kept.resize(scanlineBytes);
+    std::uint8_t* const scanlines = kept.data();
     std::vector<std::uint8_t> previous, current(rowBytes);
     if (options.filter == PNGFilter::up) previous.resize(rowBytes);
     for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* line = scanlines.data() + y * stride;
+        std::uint8_t* line = scanlines + y * stride;
         std::uint8_t* row = line + 1;
         line[0] = static_cast<std::uint8_t>(options.filter);
         if (options.filter == PNGFilter::up) {
@@ -141,9 +163,10 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     }
 
     libdeflate_compressor* compressor = compressorFor(options.level);
-    std::string idat(libdeflate_zlib_compress_bound(compressor, scanlines.size()), '\0');
-    const std::size_t compressed = libdeflate_zlib_compress(
-        compressor, scanlines.data(), scanlines.size(), idat.data(), idat.size());
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
+    const auto idat = std::make_unique_for_overwrite<char[]>(bound);
+    const std::size_t compressed =
+        libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
     if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
 
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
@@ -159,7 +182,7 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // The drawing is in sRGB; rendering intent perceptual.
     const char intent = 0;
     appendChunk(out, "sRGB", &intent, 1);
-    appendChunk(out, "IDAT", idat.data(), compressed);
+    appendChunk(out, "IDAT", idat.get(), compressed);
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }

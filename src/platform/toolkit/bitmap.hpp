@@ -32,12 +32,13 @@ struct Bitmap {
 enum class PNGFilter : std::uint8_t { none = 0, sub = 1, up = 2 };
 
 struct PNGOptions {
-    PNGFilter filter = PNGFilter::up;
+    PNGFilter filter = PNGFilter::none;
     int level = 1;  // deflate level, 0 (stored) to 12
 };
 
-// PNG with alpha, 8 bits per channel, sRGB. The defaults are chosen for speed first and size
-// second on the pictures the host draws (flat colour, rows that repeat).
+// PNG with alpha, 8 bits per channel, sRGB. The defaults were chosen on the pictures the host
+// draws (flat colour, rows that repeat): unfiltered rows at level 1 were both the fastest and
+// the smallest, the compressor finding repeats at a pixel's and a row's distance itself.
 std::string encodePNG(const Bitmap& image);
 std::string encodePNG(const Bitmap& image, const PNGOptions& options);
 

@@ -119,7 +119,14 @@ std::string fontCacheFolder() {
 }
 
 FcConfig* privateFontConfig() {
-    static const OwnedConfig owned{makePrivateConfig()};
+    static const OwnedConfig owned{[] {
+        FcConfig* config = makePrivateConfig();
+        // Also the process's default configuration: whatever asks fontconfig without naming a
+        // configuration (Pango's font map initialises one in a thread of its own) then finds
+        // this one, instead of loading the machine's whole configuration and every cache.
+        FcConfigSetCurrent(config);
+        return config;
+    }()};
     return owned.config;
 }
 

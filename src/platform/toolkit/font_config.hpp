@@ -10,7 +10,8 @@ namespace toolkit::detail {
 // Built once per process and kept to its end. Faces come from their package folders through a
 // font cache of the program's own (see fontCacheFolder), so a process does not open and scan
 // every face; a family whose folder holds none is looked up through the machine's
-// configuration. A family found nowhere shows up as a wrong face, never as a substitute.
+// configuration. A family found nowhere shows up as a wrong face, never as a substitute. It is
+// made the process's default configuration too, so call it before creating a font map.
 FcConfig* privateFontConfig();
 
 // Where the font cache is kept: $XDG_CACHE_HOME/quillon-widgets/fontconfig, else

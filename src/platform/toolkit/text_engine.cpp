@@ -37,8 +37,11 @@ struct Engine {
     PangoLayout* layout = nullptr;
 
     Engine() {
+        // The configuration comes first: it is also the process's default by then, which the
+        // font map's own start-up would otherwise build from the machine's configuration.
+        FcConfig* config = detail::privateFontConfig();
         map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), detail::privateFontConfig());
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         measuring = makeContext();
         drawing = makeContext();
         layout = pango_layout_new(measuring);
