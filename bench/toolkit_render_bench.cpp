@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +22,11 @@
 namespace {
 
 using namespace toolkit;
+
+// The least time of the repetitions: on a shared machine the nearest to the unloaded figure.
+double least(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 const Color kOrange = Color::sRGB(1.0, 0.5, 0.15);
 const Color kTrack = Color::white().opacity(0.12);
@@ -104,6 +111,7 @@ void BM_HostDrawMediumPNG(benchmark::State& state) {
 BENCHMARK(BM_HostDrawMediumPNG)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ComputeStatistics("min", least)
     ->ReportAggregatesOnly();
 
 void BM_RenderMedium(benchmark::State& state) {
@@ -113,7 +121,11 @@ void BM_RenderMedium(benchmark::State& state) {
         benchmark::DoNotOptimize(render(tree, request));
     }
 }
-BENCHMARK(BM_RenderMedium)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RenderMedium)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
 
 void BM_EncodeMediumPNG(benchmark::State& state) {
     const Bitmap image = render(mediumWidget(), mediumRequest()).image;
@@ -128,6 +140,7 @@ void BM_EncodeMediumPNG(benchmark::State& state) {
 BENCHMARK(BM_EncodeMediumPNG)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ComputeStatistics("min", least)
     ->ReportAggregatesOnly();
 
 void BM_RenderMediumSVG(benchmark::State& state) {
@@ -178,9 +191,13 @@ void BM_EncodeChoices(benchmark::State& state) {
 BENCHMARK(BM_EncodeChoices)
     ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 6}})
     ->ArgNames({"filter", "level"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
 
 // The same pictures through libpng with zlib, for comparison: `filter` is a PNG_FILTER_* mask.
+// Sub at level 1 is the encoder this one replaced.
 void BM_EncodeLibpng(benchmark::State& state) {
     const int filter = static_cast<int>(state.range(0));
     const int level = static_cast<int>(state.range(1));
@@ -203,10 +220,20 @@ void BM_EncodeLibpng(benchmark::State& state) {
         png_write_info(png, info);
         std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
         for (int y = 0; y < image.height; ++y) {
+            // The straight colours as the encoder before this one made them, row by row.
+            const std::uint32_t* from =
+                image.pixels.data() + static_cast<std::size_t>(y) * image.width;
             for (int x = 0; x < image.width; ++x) {
-                const Rgba p = image.pixel(x, y);
-                row[4 * x] = p.red, row[4 * x + 1] = p.green, row[4 * x + 2] = p.blue,
-                        row[4 * x + 3] = p.alpha;
+                const std::uint32_t value = from[x], alpha = value >> 24;
+                png_byte* to = row.data() + 4 * x;
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t channel = (value >> (16 - 8 * c)) & 0xFF;
+                    to[c] = alpha == 255 ? static_cast<png_byte>(channel)
+                            : alpha == 0
+                                ? 0
+                                : static_cast<png_byte>((channel * 255 + alpha / 2) / alpha);
+                }
+                to[3] = static_cast<png_byte>(alpha);
             }
             png_write_row(png, row.data());
         }
@@ -219,7 +246,10 @@ BENCHMARK(BM_EncodeLibpng)
     ->Args({PNG_FILTER_SUB, 1})
     ->Args({PNG_FILTER_NONE, 1})
     ->ArgNames({"filter", "level"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

@@ -24,26 +24,32 @@ std::uint32_t premultiply(std::uint32_t channel, std::uint32_t alpha) {
 }
 
 // One row in straight (not premultiplied) RGBA, as PNG stores it. Opaque pixels only change
-// byte order, in a first pass without branches that the compiler can vectorise; the few that
-// are not opaque (edges, shadows, tints) are then divided out one by one.
+// byte order, in a first pass without branches; the few that are not opaque (edges, corners,
+// shadows, tints) are then divided out one by one, in the rows that have any.
 void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
     std::uint32_t opaque = 0xFF;
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t value = from[x];
-        opaque &= value >> 24;
-        if constexpr (std::endian::native == std::endian::little) {
-            const std::uint32_t rgba =
-                (value & 0xFF00FF00u) | ((value >> 16) & 0xFFu) | ((value & 0xFFu) << 16);
-            std::memcpy(to + 4 * x, &rgba, 4);
-        } else {
-            to[4 * x] = static_cast<std::uint8_t>(value >> 16);
-            to[4 * x + 1] = static_cast<std::uint8_t>(value >> 8);
-            to[4 * x + 2] = static_cast<std::uint8_t>(value);
-            to[4 * x + 3] = static_cast<std::uint8_t>(value >> 24);
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two pixels at a time: red and blue change places, green and alpha stay.
+        for (; x + 1 < width; x += 2) {
+            std::uint64_t two;
+            std::memcpy(&two, from + x, 8);
+            opaque &= static_cast<std::uint32_t>(two >> 24) & static_cast<std::uint32_t>(two >> 56);
+            two = (two & 0xFF00FF00FF00FF00u) | ((two >> 16) & 0x000000FF000000FFu) |
+                  ((two & 0x000000FF000000FFu) << 16);
+            std::memcpy(to + 4 * x, &two, 8);
         }
     }
+    for (; x < width; ++x) {
+        const std::uint32_t value = from[x];
+        opaque &= value >> 24;
+        to[4 * x] = static_cast<std::uint8_t>(value >> 16);
+        to[4 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+        to[4 * x + 2] = static_cast<std::uint8_t>(value);
+        to[4 * x + 3] = static_cast<std::uint8_t>(value >> 24);
+    }
     if (opaque == 0xFF) return;
-    for (int x = 0; x < width; ++x) {
+    for (x = 0; x < width; ++x) {
         const std::uint32_t value = from[x];
         const std::uint32_t alpha = value >> 24;
         std::uint8_t* pixel = to + 4 * x;
