@@ -1,6 +1,7 @@
 #include "platform/toolkit/font_config.hpp"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -75,36 +76,81 @@ void addSystemFamily(FcConfig* own, const char* family) {
     FcConfigDestroy(system);
 }
 
+// Adds the family's upright faces one by one: each file is opened and scanned.
+void addPackagedFiles(FcConfig* own, const char* folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string file = entry.path().string();
+        if (entry.is_regular_file(ec) && wantedFace(file))
+            FcConfigAppFontAddFile(own, reinterpret_cast<const FcChar8*>(file.c_str()));
+    }
+}
+
+// Whether fontconfig can keep its caches in `folder`, which is created if missing. (Without a
+// folder it can write to, fontconfig complains on every start.)
+bool writableFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return !ec && access(folder.c_str(), W_OK) == 0;
+}
+
+// The package folders through the cache: each folder's cache is read when it is as new as the
+// folder; otherwise the folder is scanned once and its cache written for the next process.
+FcConfig* cachedConfig(const std::string& cache) {
+    std::string xml = "<fontconfig>";
+    xml += kRejectedFaces;
+    xml += "<cachedir>" + xmlEscaped(cache) + "</cachedir>";
+    for (const auto& [family, folder] : kPackagedFonts)
+        if (holdsWantedFace(folder)) xml += "<dir>" + xmlEscaped(folder) + "</dir>";
+    xml += "</fontconfig>";
+    FcConfig* own = FcConfigCreate();
+    if (FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(xml.c_str()),
+                                       FcFalse) == FcTrue &&
+        FcConfigBuildFonts(own) == FcTrue)
+        return own;
+    FcConfigDestroy(own);
+    return nullptr;
+}
+
 // Nothing but the two families, so that no other face installed on a machine can change a
 // render. The machine's whole configuration is not loaded: it would cost the process several
 // megabytes it keeps.
 FcConfig* makePrivateConfig() {
-    FcConfig* own = FcConfigCreate();
-    std::string xml = "<fontconfig>";
-    xml += kRejectedFaces;
-    if (const std::string cache = fontCacheFolder(); !cache.empty())
-        xml += "<cachedir>" + xmlEscaped(cache) + "</cachedir>";
-    for (const auto& [family, folder] : kPackagedFonts)
-        if (holdsWantedFace(folder)) xml += "<dir>" + xmlEscaped(folder) + "</dir>";
-    xml += "</fontconfig>";
-    // Reads each folder's cache when it is as new as the folder, else scans the folder and
-    // writes the cache for the next process.
-    if (FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(xml.c_str()),
-                                       FcFalse) != FcTrue ||
-        FcConfigBuildFonts(own) != FcTrue) {
-        FcConfigDestroy(own);
-        own = FcConfigCreate();
+    const std::string cache = fontCacheFolder();
+    FcConfig* own = writableFolder(cache) ? cachedConfig(cache) : nullptr;
+    if (own == nullptr) {
+        // No cache to keep: the folders are scanned into one that lasts only while the
+        // configuration is built, in a folder of this process's own.
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "quillon-fonts-XXXXXX").string();
+        if (mkdtemp(folder.data()) != nullptr) {
+            own = cachedConfig(folder);
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
     }
-    for (const auto& [family, folder] : kPackagedFonts)
-        if (!holdsWantedFace(folder)) addSystemFamily(own, family);
+    const bool cached = own != nullptr;
+    if (!cached) own = FcConfigCreate();
+    for (const auto& [family, folder] : kPackagedFonts) {
+        if (!holdsWantedFace(folder))
+            addSystemFamily(own, family);
+        else if (!cached)
+            addPackagedFiles(own, folder);
+    }
     return own;
 }
 
 // Destroyed at exit after the font maps that hold it: fontconfig stores its pointers encoded,
-// so a leak checker cannot see that a config kept for the whole run is still reachable.
+// so a leak checker cannot see that a config kept for the whole run is still reachable. It is
+// the process's default configuration by then too, so an empty one takes that place first and
+// releases fontconfig's own reference.
 struct OwnedConfig {
     FcConfig* config;
-    ~OwnedConfig() { FcConfigDestroy(config); }
+    ~OwnedConfig() {
+        if (FcConfigGetCurrent() == config) FcConfigSetCurrent(FcConfigCreate());
+        FcConfigDestroy(config);
+    }
 };
 
 }  // namespace

@@ -15,8 +15,9 @@ namespace toolkit::detail {
 FcConfig* privateFontConfig();
 
 // Where the font cache is kept: $XDG_CACHE_HOME/quillon-widgets/fontconfig, else
-// ~/.cache/quillon-widgets/fontconfig; empty when neither is known (faces are then scanned on
-// every start). The cache is written on first use and rebuilt when a font folder changes.
+// ~/.cache/quillon-widgets/fontconfig; empty when neither is known. The cache is written on
+// first use and rebuilt when a font folder changes; where it cannot be written, the faces are
+// scanned on every start.
 std::string fontCacheFolder();
 
 }  // namespace toolkit::detail

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host/screens.hpp"
+#include "platform/toolkit/view.hpp"
+#include "platform/widgetkit/widget_family.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -17,6 +20,7 @@ using testing_support::TempDir;
 struct LoadedRun {
     int exitCode;
     std::string loaded;  // the dynamic loader's account of every file it mapped
+    std::string err;
 };
 
 class DrawingModuleTest : public ::testing::Test {
@@ -28,7 +32,8 @@ class DrawingModuleTest : public ::testing::Test {
         const std::string command =
             environment + " LD_DEBUG=files LD_DEBUG_OUTPUT=" + shellQuoted(log.string()) + " " +
             shellQuoted(QW_BINARY) + " " + arguments + " " +
-            (arguments.rfind("simulate", 0) == 0 ? std::string() : settings()) + " >/dev/null 2>&1";
+            (arguments.rfind("simulate", 0) == 0 ? std::string() : settings()) + " >/dev/null 2>" +
+            shellQuoted((dir.path() / "err").string());
         const int status = std::system(command.c_str());
         std::string loaded;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -36,7 +41,7 @@ class DrawingModuleTest : public ::testing::Test {
                 loaded += readFile(entry.path());
                 std::filesystem::remove(entry.path());
             }
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, loaded};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, loaded, readFile(dir.path() / "err")};
     }
     std::string container() const {
         return "--container " + shellQuoted((dir.path() / "container").string());
@@ -91,12 +96,11 @@ TEST_F(DrawingModuleTest, TheFontCacheIsWrittenOnceAndChangesNoPicture) {
     const auto cache = dir.path() / "cache";
     const auto draw = [&](const std::string& environment, const std::string& name) {
         const auto file = dir.path() / name;
-        EXPECT_EQ(run("render --family systemSmall --format png --scale 1 --out " +
-                          shellQuoted(file.string()),
-                      environment)
-                      .exitCode,
-                  0)
-            << environment;
+        const LoadedRun r = run("render --family systemSmall --format png --scale 1 --out " +
+                                    shellQuoted(file.string()),
+                                environment);
+        EXPECT_EQ(r.exitCode, 0) << environment;
+        EXPECT_EQ(r.err, "") << environment;
         return readFile(file);
     };
     const std::string cached = "XDG_CACHE_HOME=" + shellQuoted(cache.string());
@@ -115,6 +119,30 @@ TEST_F(DrawingModuleTest, TheFontCacheIsWrittenOnceAndChangesNoPicture) {
     EXPECT_EQ(
         draw("XDG_CACHE_HOME=" + shellQuoted((dir.path() / "blocked").string()), "uncached.png"),
         first);
+}
+
+TEST(HostFaceCheckTest, APictureWithTextInAnotherFaceIsNotWritten) {
+    // The host's own drawing path, as the module runs it: a glyph neither family has comes out
+    // in no chosen face, and such a picture is refused rather than written.
+    TempDir dir;
+    for (const auto format : {host::ImageFormat::png, host::ImageFormat::svg}) {
+        SCOPED_TRACE(host::fileExtension(format));
+        host::DrawOptions options;
+        options.format = format;
+        options.scale = 1;
+        const auto family = widgetkit::WidgetFamily::systemSmall();
+
+        const host::Picture plain =
+            host::drawWidget(toolkit::Text::verbatim("750 ккал"), family, options);
+        EXPECT_EQ(plain.wrongFaces, std::vector<std::string>{});
+
+        const host::Picture foreign =
+            host::drawWidget(toolkit::Text::verbatim("750 食"), family, options);
+        ASSERT_FALSE(foreign.wrongFaces.empty());
+        const auto path = dir.path() / (std::string("foreign") + host::fileExtension(format));
+        EXPECT_THROW(host::savePicture(path.string(), foreign), std::runtime_error);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 }  // namespace
