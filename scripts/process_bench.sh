@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Process figures of the host beside `cat` of the same store, measured in one interleaved run:
-# median wall time of each command over RUNS runs (default 41) and its peak resident memory.
+# median wall time of each command over RUNS runs (default 41), its mean CPU time (user and
+# system; steadier than wall time on a busy machine) and its peak resident memory.
 # Run from the project folder after building: scripts/process_bench.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,13 +28,26 @@ commands=(
 # The first run of a drawing command writes the font cache; it is not counted.
 for c in "${commands[@]}"; do $c >/dev/null; done
 
-declare -A times
+# CPU time (user and system) of every child so far, in milliseconds, from a file where the
+# shell's `times` was written (run in this shell, not in a subshell, to see its children).
+cpu_ms() {
+  tail -1 "$1" | awk '{
+    total = 0
+    for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); total += t[1] * 60000 + t[2] * 1000 }
+    printf "%d", total
+  }'
+}
+
+declare -A times cpu
 for ((r = 0; r < runs; r++)); do
   for i in "${!commands[@]}"; do
+    times >"$work/before"
     start=$EPOCHREALTIME
     ${commands[$i]} >/dev/null
     end=$EPOCHREALTIME
+    times >"$work/after"
     times[$i]+="$(( (${end/./} - ${start/./}) )) "
+    cpu[$i]=$(( ${cpu[$i]:-0} + $(cpu_ms "$work/after") - $(cpu_ms "$work/before") ))
   done
 done
 
@@ -41,12 +55,14 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR
 peak() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -1; }
 
 declare -A med
-printf '%-16s %12s %10s %14s\n' command 'median µs' 'x cat' 'peak RSS KiB'
+printf '%-16s %12s %8s %12s %8s %14s\n' command 'median µs' 'x cat' 'CPU µs/run' 'x cat' 'peak RSS KiB'
 for i in "${!commands[@]}"; do
   med[$i]=$(echo "${times[$i]}" | median)
 done
+ratio() { echo "$1 $2" | awk '{ printf "%.2f", ($2 > 0 ? $1 / $2 : 0) }'; }
 for i in "${!commands[@]}"; do
-  printf '%-16s %12d %10.2f %14d\n' "${names[$i]}" "${med[$i]}" \
-    "$(echo "${med[$i]} ${med[0]}" | awk '{print $1 / $2}')" "$(peak ${commands[$i]})"
+  c=$(( cpu[$i] * 1000 / runs ))
+  printf '%-16s %12d %8s %12d %8s %14d\n' "${names[$i]}" "${med[$i]}" "$(ratio "${med[$i]}" "${med[0]}")" \
+    "$c" "$(ratio "$c" $(( cpu[0] * 1000 / runs )))" "$(peak ${commands[$i]})"
 done
-printf 'render-png-1x / timeline: %.2f\n' "$(echo "${med[5]} ${med[1]}" | awk '{print $1 / $2}')"
+echo "render-png-1x / timeline: wall $(ratio "${med[5]}" "${med[1]}"), CPU $(ratio "${cpu[5]}" "${cpu[1]}")"
