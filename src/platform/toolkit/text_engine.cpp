@@ -1,16 +1,16 @@
 #include "platform/toolkit/text_engine.hpp"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/toolkit/font_config.hpp"
 
 namespace toolkit {
 
@@ -18,75 +18,6 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
 constexpr double kFitTolerance = 1e-6;
-
-// Upright faces only: the toolkit draws no italics, and the display cut is a separate family.
-bool wantedFace(std::string_view file) {
-    const auto slash = file.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-    return name.find("Italic") == std::string_view::npos &&
-           name.find("InterDisplay") == std::string_view::npos;
-}
-
-// Where the set-up's font packages put the two families.
-constexpr const char* kPackagedFonts[][2] = {
-    {"Inter", "/usr/share/fonts/opentype/inter"},
-    {"Comfortaa", "/usr/share/fonts/truetype/comfortaa"},
-};
-
-// Adds the family's files from its package folder; false when the folder holds none.
-bool addPackagedFamily(FcConfig* own, const char* folder) {
-    std::error_code ec;
-    bool added = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string file = entry.path().string();
-        if (!entry.is_regular_file(ec) || !wantedFace(file)) continue;
-        added |=
-            FcConfigAppFontAddFile(own, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
-    }
-    return added;
-}
-
-// Looks the family up through the machine's own font configuration.
-void addSystemFamily(FcConfig* own, const char* family) {
-    FcConfig* system = FcInitLoadConfigAndFonts();
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet* found = FcFontList(system, pattern, objects);
-    for (int i = 0; found != nullptr && i < found->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-            wantedFace(reinterpret_cast<const char*>(file)))
-            FcConfigAppFontAddFile(own, file);
-    }
-    if (found != nullptr) FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(system);
-}
-
-// A font configuration that holds nothing but the two families we draw with, so that no other
-// face installed on a machine can change a render. A missing family shows up as a wrong face.
-// The package folders are read directly: loading the machine's whole configuration would cost
-// the process several megabytes it keeps.
-FcConfig* makePrivateConfig() {
-    FcConfig* own = FcConfigCreate();
-    for (const auto& [family, folder] : kPackagedFonts)
-        if (!addPackagedFamily(own, folder)) addSystemFamily(own, family);
-    return own;
-}
-
-// Destroyed at exit after the font maps that hold it: fontconfig stores its pointers encoded,
-// so a leak checker cannot see that a config kept for the whole run is still reachable.
-struct OwnedConfig {
-    FcConfig* config;
-    ~OwnedConfig() { FcConfigDestroy(config); }
-};
-
-FcConfig* privateConfig() {
-    static const OwnedConfig owned{makePrivateConfig()};
-    return owned.config;
-}
 
 cairo_font_options_t* fixedFontOptions() {
     cairo_font_options_t* options = cairo_font_options_create();
@@ -106,8 +37,11 @@ struct Engine {
     PangoLayout* layout = nullptr;
 
     Engine() {
+        // The configuration comes first: it is also the process's default by then, which the
+        // font map's own start-up would otherwise build from the machine's configuration.
+        FcConfig* config = detail::privateFontConfig();
         map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), privateConfig());
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         measuring = makeContext();
         drawing = makeContext();
         layout = pango_layout_new(measuring);
