@@ -10,6 +10,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "platform/toolkit/pixel_grid.hpp"
 #include "platform/toolkit/symbols.hpp"
 #include "platform/toolkit/text_engine.hpp"
 
@@ -200,16 +201,9 @@ struct Canvas::State {
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
 
-    // Frame edges land on device pixels so that fills have crisp edges at every scale.
-    double snap(double value) const {
-        if (vector || !std::isfinite(value)) return value;
-        return std::round(value * scale) / scale;
-    }
-    Rect snapped(Rect rect) const {
-        double x = snap(rect.x);
-        double y = snap(rect.y);
-        return {x, y, snap(rect.maxX()) - x, snap(rect.maxY()) - y};
-    }
+    // Frame edges land on device pixels so that fills have crisp edges at every scale; a
+    // vector document has no pixels to land on.
+    Rect snapped(Rect rect) const { return vector ? rect : PixelGrid{scale}.snapped(rect); }
 
     void drawShape(const LayoutElement& element);
     void drawText(const LayoutElement& element);
@@ -485,7 +479,15 @@ void Canvas::draw(const LayoutResult& layout) {
             case ElementKind::gauge:
                 state_->drawGauge(element);
                 break;
-            default:
+            // Nothing of their own to paint: their children carry what is drawn.
+            case ElementKind::empty:
+            case ElementKind::stack:
+            case ElementKind::spacer:
+            case ElementKind::frame:
+            case ElementKind::padding:
+            case ElementKind::label:
+            case ElementKind::geometryReader:
+            case ElementKind::custom:
                 break;
         }
     }

@@ -1,0 +1,21 @@
+// The gap a stack leaves between two neighbours when it was given no spacing.
+#pragma once
+
+#include "platform/toolkit/axis.hpp"
+
+namespace toolkit {
+
+// The default gap between views, and a Spacer's default minimum length.
+inline constexpr double kDefaultSpacing = 8;
+
+// How a stack child takes part in the default spacing.
+struct SpacingTrait {
+    enum class Kind { spacer, text, other } kind = Kind::other;
+    double fontSize = 0;  // of a text, in points
+};
+
+// Spacers take no gap; texts in a VStack sit like lines of one paragraph and keep a typographic
+// distance from other views; everything else is kDefaultSpacing apart.
+double defaultSpacing(Axis axis, const SpacingTrait& before, const SpacingTrait& after);
+
+}  // namespace toolkit
