@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 
@@ -349,21 +350,26 @@ Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
-Canvas Canvas::raster(Size points, double scale) {
-    if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("Canvas: bad scale");
+Result<Canvas> Canvas::makeRaster(Size points, double scale) {
+    using Kind = DrawingError::Kind;
+    if (!(scale > 0) || !std::isfinite(scale)) return DrawingError{Kind::badScale, "bad scale"};
+    // Cairo's image surfaces stop at 32767 pixels a side.
+    auto pixels = [&](double length) -> std::optional<int> {
+        double count = std::ceil(length * scale - 1e-9);
+        if (!(count <= 32767)) return std::nullopt;
+        return std::max(1, static_cast<int>(count));
+    };
+    const std::optional<int> width = pixels(points.width);
+    const std::optional<int> height = pixels(points.height);
+    if (!width || !height) return DrawingError{Kind::tooLarge, "the canvas is too large"};
+
     auto state = std::make_unique<State>();
     state->points = points;
     state->scale = scale;
-    // Cairo's image surfaces stop at 32767 pixels a side.
-    auto pixels = [&](double length) {
-        double count = std::ceil(length * scale - 1e-9);
-        if (!(count <= 32767)) throw std::invalid_argument("Canvas: the canvas is too large");
-        return std::max(1, static_cast<int>(count));
-    };
     // Cairo draws into the bitmap's own memory, so taking the picture costs no copy.
     Bitmap& bitmap = state->pixels;
-    bitmap.width = pixels(points.width);
-    bitmap.height = pixels(points.height);
+    bitmap.width = *width;
+    bitmap.height = *height;
     bitmap.pixels.assign(
         static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height), 0);
     state->surface = cairo_image_surface_create_for_data(
@@ -371,10 +377,18 @@ Canvas Canvas::raster(Size points, double scale) {
         bitmap.height, bitmap.width * 4);
     state->cr = cairo_create(state->surface);
     if (cairo_status(state->cr) != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error("Canvas: cannot make a surface that large");
+        return DrawingError{Kind::noSurface, "cannot make a surface that large"};
     }
     cairo_scale(state->cr, scale, scale);
     return Canvas(std::move(state));
+}
+
+Canvas Canvas::raster(Size points, double scale) {
+    Result<Canvas> made = makeRaster(points, scale);
+    if (made) return std::move(made).value();
+    const std::string message = "Canvas: " + made.error().message;
+    if (made.error().kind == DrawingError::Kind::noSurface) throw std::runtime_error(message);
+    throw std::invalid_argument(message);
 }
 
 Canvas Canvas::svg(Size points) {

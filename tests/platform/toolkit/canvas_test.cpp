@@ -1,0 +1,59 @@
+#include "platform/toolkit/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace toolkit {
+namespace {
+
+TEST(CanvasTest, ACanvasThatCannotBeMadeIsAnErrorTheCallerGets) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Size points;
+        double scale;
+        DrawingError::Kind kind;
+    } cases[] = {
+        {"zero scale", {10, 10}, 0, DrawingError::Kind::badScale},
+        {"negative scale", {10, 10}, -2, DrawingError::Kind::badScale},
+        {"NaN scale", {10, 10}, nan, DrawingError::Kind::badScale},
+        {"infinite scale", {10, 10}, inf, DrawingError::Kind::badScale},
+        {"wider than a surface holds", {1e6, 10}, 3, DrawingError::Kind::tooLarge},
+        {"one pixel too tall", {10, 32768}, 1, DrawingError::Kind::tooLarge},
+        {"a NaN side", {nan, 10}, 1, DrawingError::Kind::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<Canvas> made = Canvas::makeRaster(c.points, c.scale);
+        ASSERT_FALSE(made.ok());
+        EXPECT_EQ(made.error().kind, c.kind);
+        EXPECT_FALSE(made.error().message.empty());
+    }
+}
+
+TEST(CanvasTest, PixelsCoverThePointsAtTheScaleAndAtLeastOne) {
+    const struct {
+        Size points;
+        double scale;
+        int width, height;
+    } cases[] = {
+        {{158, 158}, 3, 474, 474},
+        {{52.33, 36.67}, 3, 157, 111},
+        {{0, 0}, 2, 1, 1},
+        {{32767, 1}, 1, 32767, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Result<Canvas> made = Canvas::makeRaster(c.points, c.scale);
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        Canvas canvas = std::move(made).value();
+        Bitmap image = canvas.takeImage();
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+    }
+}
+
+}  // namespace
+}  // namespace toolkit
