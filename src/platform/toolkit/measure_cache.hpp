@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/toolkit/layout_geometry.hpp"
 #include "platform/toolkit/text_fit.hpp"
@@ -17,8 +19,14 @@
 namespace toolkit {
 
 // `key` extended by a node (and a salt, for several environments made at one node): names an
-// environment by the path of modifiers that made it.
-std::uint64_t mixedKey(std::uint64_t key, const void* node, std::uint64_t salt = 0);
+// environment by the path of modifiers that made it. Inline: every cache lookup hashes with it.
+inline std::uint64_t mixedKey(std::uint64_t key, const void* node, std::uint64_t salt = 0) {
+    std::uint64_t value = key ^ (reinterpret_cast<std::uintptr_t>(node) + salt +
+                                 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
+    value ^= value >> 31;
+    value *= 0xBF58476D1CE4E5B9ULL;
+    return value ^ (value >> 29);
+}
 
 // A view's answer depends only on its node, the proposal, the stack it is in and its
 // environment.
@@ -32,7 +40,15 @@ struct MeasureKey {
 };
 
 struct MeasureKeyHash {
-    std::size_t operator()(const MeasureKey& key) const;
+    std::size_t operator()(const MeasureKey& key) const {
+        auto bits = [](std::optional<double> length) -> std::uint64_t {
+            return length ? std::hash<double>{}(*length) : 0x51ED270B27F4E3A1ULL;
+        };
+        std::uint64_t hash =
+            mixedKey(key.environment, key.node, static_cast<std::uint64_t>(key.axis + 1));
+        hash = mixedKey(hash, nullptr, bits(key.width));
+        return mixedKey(hash, nullptr, bits(key.height) * 31);
+    }
 };
 
 // Stacks ask each child for its size several times, and nested stacks multiply that, so each
@@ -66,8 +82,8 @@ class TextFitCache {
   public:
     // The kept fit, or `compute()`'s, kept from now on; the reference lasts as long as the cache.
     template <class Compute>
-    const FittedText& get(const TextFitKey& key, Compute&& compute) {
-        Key flat{key.text,
+    const FittedText& get(TextFitKey key, Compute&& compute) {
+        Key flat{std::move(key.text),
                  key.font.size,
                  static_cast<int>(key.font.weight),
                  static_cast<int>(key.font.design),
