@@ -43,7 +43,8 @@ Size Layouter::stack(const std::vector<View>& allChildren, Axis axis, double cro
     std::vector<SpacingTrait> traits;
     for (const View* child : children) traits.push_back(spacingTrait(*child, context.environment));
     for (std::size_t i = 1; i < count; ++i) {
-        gaps[i] = spacing ? *spacing : defaultSpacing(axis, traits[i - 1], traits[i]);
+        gaps[i] =
+            spacing ? usableSpacing(*spacing) : defaultSpacing(axis, traits[i - 1], traits[i]);
     }
     const double totalGaps = std::accumulate(gaps.begin(), gaps.end(), 0.0);
 

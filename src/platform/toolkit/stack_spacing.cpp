@@ -1,11 +1,16 @@
 #include "platform/toolkit/stack_spacing.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/toolkit/pixel_grid.hpp"
 #include "platform/toolkit/type_table.hpp"
 
 namespace toolkit {
+
+double usableSpacing(double spacing) {
+    return std::isfinite(spacing) ? spacing : 0;
+}
 
 double defaultSpacing(Axis axis, const SpacingTrait& before, const SpacingTrait& after) {
     using Kind = SpacingTrait::Kind;

@@ -14,6 +14,11 @@ struct SpacingTrait {
     double fontSize = 0;  // of a text, in points
 };
 
+// A spacing the stack was given: as given when finite (a negative one overlaps neighbours),
+// else none, as padding treats a length it cannot use; a NaN or infinite gap would make every
+// size and position after it meaningless.
+double usableSpacing(double spacing);
+
 // Spacers take no gap; texts in a VStack sit like lines of one paragraph and keep a typographic
 // distance from other views; everything else is kDefaultSpacing apart.
 double defaultSpacing(Axis axis, const SpacingTrait& before, const SpacingTrait& after);

@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "platform/toolkit/layout.hpp"
 #include "platform/toolkit/stack_spacing.hpp"
+#include "platform/toolkit/view.hpp"
 
 namespace toolkit {
 namespace {
@@ -98,6 +100,24 @@ TEST(StackSpacingTest, DefaultGapsBetweenNeighbours) {
         SCOPED_TRACE(c.name);
         EXPECT_NEAR(defaultSpacing(c.axis, c.before, c.after), c.gap, 1e-4);
     }
+}
+
+TEST(StackSpacingTest, AGivenSpacingThatIsNotFiniteLeavesNoGap) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double spacing : {nan, kInf, -kInf}) {
+        SCOPED_TRACE(spacing);
+        const View square = View(Rectangle()).frame(10, 10);
+        LayoutResult column =
+            layout(VStack(HorizontalAlignment::center, spacing, {square, square}), {100.0, 100.0});
+        EXPECT_EQ(column.size, (Size{10, 20}));
+        EXPECT_EQ(column.named("Rectangle").back()->frame.y, 10);
+        LayoutResult row = layout(
+            HStack(VerticalAlignment::center, spacing, {Rectangle(), Rectangle()}), {100.0, 100.0});
+        EXPECT_EQ(row.size, (Size{100, 100}));
+        EXPECT_EQ(row.named("Rectangle")[0]->frame.width, 50);
+    }
+    // A finite negative spacing is kept: neighbours overlap by that much.
+    EXPECT_EQ(usableSpacing(-4), -4);
 }
 
 }  // namespace
