@@ -465,6 +465,11 @@ void Canvas::draw(const LayoutResult& layout) {
                 cairo_save(cr);
                 Point anchor{element.frame.x + element.anchor.x * element.frame.width,
                              element.frame.y + element.anchor.y * element.frame.height};
+                // Cairo refuses a move by NaN or infinity and then draws nothing more at all,
+                // so an anchor that is nowhere turns the content about its centre instead.
+                if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) {
+                    anchor = element.frame.center();
+                }
                 cairo_translate(cr, anchor.x, anchor.y);
                 // Positive angles turn clockwise on screen, as Cairo's do with y down.
                 cairo_rotate(

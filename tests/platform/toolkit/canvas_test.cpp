@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "platform/toolkit/render.hpp"
+#include "platform/toolkit/view.hpp"
+
 namespace toolkit {
 namespace {
 
@@ -52,6 +55,23 @@ TEST(CanvasTest, PixelsCoverThePointsAtTheScaleAndAtLeastOne) {
         Bitmap image = canvas.takeImage();
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
+    }
+}
+
+TEST(CanvasTest, ARotationAboutAnAnchorThatIsNowhereStillLetsTheRestDraw) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Color red(1, 0, 0, 1);
+    for (UnitPoint anchor : {UnitPoint{nan, 0.5}, UnitPoint{0.5, inf}, UnitPoint::center}) {
+        SCOPED_TRACE(anchor.x);
+        const View turned =
+            View(Rectangle()).rotationEffect(Angle::degrees(30), anchor).frame(10, 10);
+        const View drawnAfter = View(Rectangle().fill(red)).frame(20, 20);
+        RenderResult result =
+            render(ZStack({turned, drawnAfter}), RenderRequest{.canvas = {20, 20}, .scale = 1});
+        const auto corner = result.image.pixel(1, 1);
+        EXPECT_EQ(corner.red, 255);
+        EXPECT_EQ(corner.alpha, 255);
     }
 }
 
