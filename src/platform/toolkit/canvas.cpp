@@ -166,6 +166,18 @@ cairo_line_join_t cairoJoin(LineJoin join) {
     return CAIRO_LINE_JOIN_MITER;
 }
 
+// The dash pattern Cairo is given. A pattern with a negative or non-finite length, or with
+// nothing but zeros, draws a solid line: Cairo would refuse it and then draw nothing more at all.
+std::vector<double> usableDash(const std::vector<double>& dash) {
+    double total = 0;
+    for (double length : dash) {
+        if (!std::isfinite(length) || length < 0) return {};
+        total += length;
+    }
+    if (!(total > 0)) return {};
+    return dash;
+}
+
 // Cairo numbers its surfaces process-wide; numbering them per document keeps SVG output the
 // same however many were drawn before.
 std::string renumberSurfaces(const std::string& svg) {
@@ -243,8 +255,9 @@ void Canvas::State::drawShape(const LayoutElement& element) {
         cairo_set_line_cap(cr, cairoCap(stroke->lineCap));
         cairo_set_line_join(cr, cairoJoin(stroke->lineJoin));
         cairo_set_miter_limit(cr, stroke->miterLimit);
-        cairo_set_dash(cr, stroke->dash.data(), static_cast<int>(stroke->dash.size()),
-                       stroke->dashPhase);
+        const std::vector<double> dash = usableDash(stroke->dash);
+        cairo_set_dash(cr, dash.data(), static_cast<int>(dash.size()),
+                       std::isfinite(stroke->dashPhase) ? stroke->dashPhase : 0.0);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
         return;

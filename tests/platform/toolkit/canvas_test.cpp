@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "platform/toolkit/render.hpp"
 #include "platform/toolkit/view.hpp"
@@ -72,6 +73,23 @@ TEST(CanvasTest, ARotationAboutAnAnchorThatIsNowhereStillLetsTheRestDraw) {
         const auto corner = result.image.pixel(1, 1);
         EXPECT_EQ(corner.red, 255);
         EXPECT_EQ(corner.alpha, 255);
+    }
+}
+
+TEST(CanvasTest, ADashPatternThatCannotBeDrawnStrokesSolidAndLetsTheRestDraw) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> patterns[] = {{-3}, {0, 0}, {4, -1}, {nan}, {4, 2}, {}};
+    for (const std::vector<double>& dash : patterns) {
+        SCOPED_TRACE(::testing::PrintToString(dash));
+        const View ring =
+            View(Circle().stroke(Color(0, 0, 1, 1),
+                                 StrokeStyle{.lineWidth = 2, .dash = dash, .dashPhase = nan}))
+                .frame(10, 10);
+        const View drawnAfter = View(Rectangle().fill(Color(1, 0, 0, 1))).frame(20, 20);
+        RenderResult result =
+            render(ZStack({ring, drawnAfter}), RenderRequest{.canvas = {20, 20}, .scale = 1});
+        EXPECT_EQ(result.image.pixel(1, 1).red, 255);
+        EXPECT_EQ(result.image.pixel(1, 1).alpha, 255);
     }
 }
 
