@@ -1,4 +1,4 @@
-// The gap a stack leaves between two neighbours when it was given no spacing.
+// The gaps a stack leaves between neighbours: the spacing it was given, or the default one.
 #pragma once
 
 #include "platform/toolkit/axis.hpp"
