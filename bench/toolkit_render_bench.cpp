@@ -1,16 +1,32 @@
-// Drawing a medium-widget-sized tree at 3x, and encoding the picture as PNG.
+// A medium widget at 3x as the host draws it (layout, drawing, PNG encoding), each step on its
+// own, and the PNG encoder's choices on the recorded pictures. Run from the project folder.
 #include <benchmark/benchmark.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/host/screens.hpp"
 #include "platform/toolkit/bitmap.hpp"
 #include "platform/toolkit/render.hpp"
 #include "platform/toolkit/view.hpp"
+#include "platform/widgetkit/widget_family.hpp"
 
 namespace {
 
 using namespace toolkit;
+
+// The least time of the repetitions: on a shared machine the nearest to the unloaded figure.
+double least(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 const Color kOrange = Color::sRGB(1.0, 0.5, 0.15);
 const Color kTrack = Color::white().opacity(0.12);
@@ -78,6 +94,26 @@ void BM_LayoutMedium(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutMedium)->Unit(benchmark::kMillisecond);
 
+// The host's whole path for one picture: what `render --format png` does after the view is made.
+void BM_HostDrawMediumPNG(benchmark::State& state) {
+    const View tree = mediumWidget();
+    host::DrawOptions options;
+    options.scale = 3;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        host::Picture picture =
+            host::drawWidget(tree, widgetkit::WidgetFamily::systemMedium(), options);
+        bytes = picture.bytes.size();
+        benchmark::DoNotOptimize(picture);
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_HostDrawMediumPNG)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
+
 void BM_RenderMedium(benchmark::State& state) {
     const View tree = mediumWidget();
     const RenderRequest request = mediumRequest();
@@ -85,7 +121,11 @@ void BM_RenderMedium(benchmark::State& state) {
         benchmark::DoNotOptimize(render(tree, request));
     }
 }
-BENCHMARK(BM_RenderMedium)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_RenderMedium)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
 
 void BM_EncodeMediumPNG(benchmark::State& state) {
     const Bitmap image = render(mediumWidget(), mediumRequest()).image;
@@ -100,6 +140,7 @@ void BM_EncodeMediumPNG(benchmark::State& state) {
 BENCHMARK(BM_EncodeMediumPNG)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
+    ->ComputeStatistics("min", least)
     ->ReportAggregatesOnly();
 
 void BM_RenderMediumSVG(benchmark::State& state) {
@@ -110,6 +151,105 @@ void BM_RenderMediumSVG(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderMediumSVG)->Unit(benchmark::kMillisecond);
+
+// The pictures the encoder is chosen on: the 3x medium widget and every recorded picture (each
+// widget family and live-activity presentation at 2x).
+const std::vector<Bitmap>& pictures() {
+    static const std::vector<Bitmap> all = [] {
+        std::vector<Bitmap> images{render(mediumWidget(), mediumRequest()).image};
+        for (const auto& entry : std::filesystem::directory_iterator("tests/golden")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            images.push_back(decodePNG(std::string(std::istreambuf_iterator<char>(in), {})));
+        }
+        return images;
+    }();
+    return all;
+}
+
+void encodeAll(benchmark::State& state, const std::function<std::string(const Bitmap&)>& encode) {
+    const std::vector<Bitmap>& images = pictures();
+    std::size_t bytes = 0, mediumBytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const Bitmap& image : images) {
+            const std::string png = encode(image);
+            if (&image == &images.front()) mediumBytes = png.size();
+            bytes += png.size();
+        }
+    }
+    state.counters["pictures"] = static_cast<double>(images.size());
+    state.counters["all_bytes"] = static_cast<double>(bytes);
+    state.counters["medium3x_bytes"] = static_cast<double>(mediumBytes);
+}
+
+// Arguments: filter (0 none, 1 sub, 2 up) and deflate level.
+void BM_EncodeChoices(benchmark::State& state) {
+    const PNGOptions options{static_cast<PNGFilter>(state.range(0)),
+                             static_cast<int>(state.range(1))};
+    encodeAll(state, [&](const Bitmap& image) { return encodePNG(image, options); });
+}
+BENCHMARK(BM_EncodeChoices)
+    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 6}})
+    ->ArgNames({"filter", "level"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
+
+// The same pictures through libpng with zlib, for comparison: `filter` is a PNG_FILTER_* mask.
+// Sub at level 1 is the encoder this one replaced.
+void BM_EncodeLibpng(benchmark::State& state) {
+    const int filter = static_cast<int>(state.range(0));
+    const int level = static_cast<int>(state.range(1));
+    encodeAll(state, [&](const Bitmap& image) {
+        std::string out;
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t n) {
+                static_cast<std::string*>(png_get_io_ptr(p))
+                    ->append(reinterpret_cast<char*>(data), n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                     static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_compression_level(png, level);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, filter);
+        png_write_info(png, info);
+        std::vector<png_byte> row(static_cast<std::size_t>(image.width) * 4);
+        for (int y = 0; y < image.height; ++y) {
+            // The straight colours as the encoder before this one made them, row by row.
+            const std::uint32_t* from =
+                image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t value = from[x], alpha = value >> 24;
+                png_byte* to = row.data() + 4 * x;
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t channel = (value >> (16 - 8 * c)) & 0xFF;
+                    to[c] = alpha == 255 ? static_cast<png_byte>(channel)
+                            : alpha == 0
+                                ? 0
+                                : static_cast<png_byte>((channel * 255 + alpha / 2) / alpha);
+                }
+                to[3] = static_cast<png_byte>(alpha);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        return out;
+    });
+}
+BENCHMARK(BM_EncodeLibpng)
+    ->Args({PNG_FILTER_SUB, 1})
+    ->Args({PNG_FILTER_NONE, 1})
+    ->ArgNames({"filter", "level"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ComputeStatistics("min", least)
+    ->ReportAggregatesOnly();
 
 }  // namespace
 

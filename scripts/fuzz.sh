@@ -5,6 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
+# The property-list library's source, built by the fuzz preset with the fuzzer's instrumentation.
+if [ ! -f build-fuzz/libplist/src/plist.c ]; then
+  rm -rf build-fuzz/libplist-fetch
+  mkdir -p build-fuzz/libplist-fetch
+  (cd build-fuzz/libplist-fetch && apt-get source libplist)
+  src=$(find build-fuzz/libplist-fetch -mindepth 1 -maxdepth 1 -type d -name 'libplist-*' | head -1)
+  [ -n "$src" ] || { echo "apt-get source libplist gave no source folder" >&2; exit 1; }
+  rm -rf build-fuzz/libplist
+  mv "$src" build-fuzz/libplist
+  rm -rf build-fuzz/libplist-fetch
+fi
 cmake --preset fuzz
 cmake --build --preset fuzz
 for src in fuzz/*_fuzz.cpp; do

@@ -2,88 +2,73 @@
 
 #include <algorithm>
 
+#include "platform/foundation/coding_fields.hpp"
 #include "style/calories.hpp"
 
 namespace quillon {
 
 using State = CalorieActivityAttributes::ContentState;
+using Attributes = CalorieActivityAttributes;
+
+namespace {
+
+using StateField = foundation::CodingField<State, State::CodingKeys, std::int64_t>;
+using AttributesField = foundation::CodingField<Attributes, Attributes::CodingKeys, std::string>;
+
+// Each record's keys: each one's text is its field's name.
+constexpr std::array<StateField, 5> kStateFields{{
+    {State::CodingKeys::eaten, "eaten", &State::eaten},
+    {State::CodingKeys::target, "target", &State::target},
+    {State::CodingKeys::protein, "protein", &State::protein},
+    {State::CodingKeys::fat, "fat", &State::fat},
+    {State::CodingKeys::carbs, "carbs", &State::carbs},
+}};
+static_assert(foundation::inKeyOrder(kStateFields) &&
+              kStateFields.size() == State::allCodingKeys.size());
+
+constexpr std::array<AttributesField, 1> kAttributesFields{{
+    {Attributes::CodingKeys::day, "day", &Attributes::day},
+}};
+static_assert(foundation::inKeyOrder(kAttributesFields) &&
+              kAttributesFields.size() == Attributes::allCodingKeys.size());
+
+}  // namespace
 
 std::string_view State::stringValue(CodingKeys key) {
-    switch (key) {
-        case CodingKeys::eaten:
-            return "eaten";
-        case CodingKeys::target:
-            return "target";
-        case CodingKeys::protein:
-            return "protein";
-        case CodingKeys::fat:
-            return "fat";
-        case CodingKeys::carbs:
-            return "carbs";
-    }
-    return {};
+    return foundation::fieldFor(kStateFields, key).name;
 }
 
 std::optional<State::CodingKeys> State::codingKey(std::string_view text) {
-    for (CodingKeys key : allCodingKeys)
-        if (stringValue(key) == text) return key;
-    return std::nullopt;
+    return foundation::keyNamed(kStateFields, text);
 }
 
 std::int64_t State::field(CodingKeys key) const {
-    switch (key) {
-        case CodingKeys::eaten:
-            return eaten;
-        case CodingKeys::target:
-            return target;
-        case CodingKeys::protein:
-            return protein;
-        case CodingKeys::fat:
-            return fat;
-        case CodingKeys::carbs:
-            break;
-    }
-    return carbs;
+    return this->*foundation::fieldFor(kStateFields, key).member;
 }
 
 foundation::Result<State> State::decode(const foundation::KeyedDecodingContainer& container) {
-    std::array<std::int64_t, allCodingKeys.size()> values{};
-    for (std::size_t i = 0; i < allCodingKeys.size(); ++i) {
-        auto value = container.decodeInt64(stringValue(allCodingKeys[i]));
-        if (!value) return value.error();
-        values[i] = *value;
-    }
-    return State{values[0], values[1], values[2], values[3], values[4]};
+    return foundation::decodeFields(container, kStateFields);
 }
 
 void State::encode(foundation::KeyedEncodingContainer& container) const {
-    for (CodingKeys key : allCodingKeys) container.encode(stringValue(key), field(key));
+    foundation::encodeFields(container, *this, kStateFields);
 }
 
-std::string_view CalorieActivityAttributes::stringValue(CodingKeys key) {
-    switch (key) {
-        case CodingKeys::day:
-            return "day";
-    }
-    return {};
+std::string_view Attributes::stringValue(CodingKeys key) {
+    return foundation::fieldFor(kAttributesFields, key).name;
 }
 
-std::optional<CalorieActivityAttributes::CodingKeys> CalorieActivityAttributes::codingKey(
-    std::string_view text) {
-    for (CodingKeys key : allCodingKeys)
-        if (stringValue(key) == text) return key;
-    return std::nullopt;
+std::optional<Attributes::CodingKeys> Attributes::codingKey(std::string_view text) {
+    return foundation::keyNamed(kAttributesFields, text);
 }
 
-foundation::Result<CalorieActivityAttributes> CalorieActivityAttributes::decode(
+foundation::Result<Attributes> Attributes::decode(
     const foundation::KeyedDecodingContainer& container) {
-    auto day = container.decodeString(stringValue(CodingKeys::day));
-    if (!day) return day.error();
-    return CalorieActivityAttributes{std::move(day).value()};
+    return foundation::decodeFields(container, kAttributesFields);
 }
 
-void CalorieActivityAttributes::encode(foundation::KeyedEncodingContainer& container) const {
-    container.encode(stringValue(CodingKeys::day), day);
+void Attributes::encode(foundation::KeyedEncodingContainer& container) const {
+    foundation::encodeFields(container, *this, kAttributesFields);
 }
 
 std::int64_t remainingCalories(const State& state) {

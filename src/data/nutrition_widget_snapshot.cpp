@@ -1,79 +1,55 @@
 #include "data/nutrition_widget_snapshot.hpp"
 
+#include "platform/foundation/coding_fields.hpp"
+
 namespace quillon {
 
+namespace {
+
+using Snapshot = NutritionWidgetSnapshot;
+using Key = Snapshot::CodingKeys;
+using Field = foundation::CodingField<Snapshot, Key, std::int64_t>;
+
+// The record's keys: each one's text is its field's name.
+constexpr std::array<Field, 9> kFields{{
+    {Key::caloriesConsumed, "caloriesConsumed", &Snapshot::caloriesConsumed},
+    {Key::caloriesGoal, "caloriesGoal", &Snapshot::caloriesGoal},
+    {Key::proteinsConsumed, "proteinsConsumed", &Snapshot::proteinsConsumed},
+    {Key::proteinsGoal, "proteinsGoal", &Snapshot::proteinsGoal},
+    {Key::fatsConsumed, "fatsConsumed", &Snapshot::fatsConsumed},
+    {Key::fatsGoal, "fatsGoal", &Snapshot::fatsGoal},
+    {Key::carbsConsumed, "carbsConsumed", &Snapshot::carbsConsumed},
+    {Key::carbsGoal, "carbsGoal", &Snapshot::carbsGoal},
+    {Key::dateEpoch, "dateEpoch", &Snapshot::dateEpoch},
+}};
+static_assert(foundation::inKeyOrder(kFields) && kFields.size() == Snapshot::allCodingKeys.size());
+
+}  // namespace
+
 std::string_view NutritionWidgetSnapshot::stringValue(CodingKeys key) {
-    switch (key) {
-        case CodingKeys::caloriesConsumed:
-            return "caloriesConsumed";
-        case CodingKeys::caloriesGoal:
-            return "caloriesGoal";
-        case CodingKeys::proteinsConsumed:
-            return "proteinsConsumed";
-        case CodingKeys::proteinsGoal:
-            return "proteinsGoal";
-        case CodingKeys::fatsConsumed:
-            return "fatsConsumed";
-        case CodingKeys::fatsGoal:
-            return "fatsGoal";
-        case CodingKeys::carbsConsumed:
-            return "carbsConsumed";
-        case CodingKeys::carbsGoal:
-            return "carbsGoal";
-        case CodingKeys::dateEpoch:
-            return "dateEpoch";
-    }
-    return {};
+    return foundation::fieldFor(kFields, key).name;
 }
 
 std::optional<NutritionWidgetSnapshot::CodingKeys> NutritionWidgetSnapshot::codingKey(
     std::string_view text) {
-    for (CodingKeys key : allCodingKeys)
-        if (stringValue(key) == text) return key;
-    return std::nullopt;
+    return foundation::keyNamed(kFields, text);
 }
 
 std::int64_t& NutritionWidgetSnapshot::field(CodingKeys key) {
-    switch (key) {
-        case CodingKeys::caloriesConsumed:
-            return caloriesConsumed;
-        case CodingKeys::caloriesGoal:
-            return caloriesGoal;
-        case CodingKeys::proteinsConsumed:
-            return proteinsConsumed;
-        case CodingKeys::proteinsGoal:
-            return proteinsGoal;
-        case CodingKeys::fatsConsumed:
-            return fatsConsumed;
-        case CodingKeys::fatsGoal:
-            return fatsGoal;
-        case CodingKeys::carbsConsumed:
-            return carbsConsumed;
-        case CodingKeys::carbsGoal:
-            return carbsGoal;
-        case CodingKeys::dateEpoch:
-            break;
-    }
-    return dateEpoch;
+    return this->*foundation::fieldFor(kFields, key).member;
 }
 
 std::int64_t NutritionWidgetSnapshot::field(CodingKeys key) const {
-    return const_cast<NutritionWidgetSnapshot*>(this)->field(key);
+    return this->*foundation::fieldFor(kFields, key).member;
 }
 
 foundation::Result<NutritionWidgetSnapshot> NutritionWidgetSnapshot::decode(
     const foundation::KeyedDecodingContainer& container) {
-    NutritionWidgetSnapshot record{};
-    for (CodingKeys key : allCodingKeys) {
-        auto value = container.decodeInt64(stringValue(key));
-        if (!value) return value.error();
-        record.field(key) = *value;
-    }
-    return record;
+    return foundation::decodeFields(container, kFields);
 }
 
 void NutritionWidgetSnapshot::encode(foundation::KeyedEncodingContainer& container) const {
-    for (CodingKeys key : allCodingKeys) container.encode(stringValue(key), field(key));
+    foundation::encodeFields(container, *this, kFields);
 }
 
 }  // namespace quillon

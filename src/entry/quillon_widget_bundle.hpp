@@ -2,7 +2,7 @@
 #pragma once
 
 #include "activity/calorie_live_activity_widget.hpp"
-#include "entry/platform_version.hpp"
+#include "platform/foundation/os_version.hpp"
 #include "platform/widgetkit/widget.hpp"
 #include "widget/nutrition_widget.hpp"
 
@@ -15,7 +15,7 @@ struct QuillonWidgetBundle : widgetkit::WidgetBundle<QuillonWidgetBundle> {
 
     widgetkit::TupleWidget<NutritionWidget, LiveActivitySlot> body() const {
         LiveActivitySlot liveActivity{widgetkit::EmptyWidget{}};
-        if (isPlatformVersionAtLeast(16, 1, 0))
+        if (foundation::isPlatformVersionAtLeast(16, 1, 0))
             liveActivity.storage =
                 widgetkit::LimitedAvailabilityWidget<CalorieLiveActivityWidget>{{}};
         return {{NutritionWidget{}, liveActivity}};

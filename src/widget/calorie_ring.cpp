@@ -1,7 +1,7 @@
 #include "widget/calorie_ring.hpp"
 
 #include "style/palette.hpp"
-#include "widget/components/progress_ring.hpp"
+#include "style/progress_ring.hpp"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
 #include "widget/nutrition_widget.hpp"
 
-#include "entry/platform_version.hpp"
+#include "platform/foundation/os_version.hpp"
 #include "platform/widgetkit/background.hpp"
 #include "style/palette.hpp"
 #include "widget/nutrition_widget_view.hpp"
@@ -11,7 +11,7 @@ using widgetkit::WidgetFamily;
 
 toolkit::View NutritionWidget::content(const NutritionEntry& entry) {
     toolkit::View view = NutritionWidgetView(entry);
-    if (isPlatformVersionAtLeast(17, 0, 0))
+    if (foundation::isPlatformVersionAtLeast(17, 0, 0))
         return toolkit::AnyView(widgetkit::containerBackground(
             view, palette::widgetBackground(), widgetkit::ContainerBackgroundPlacement::widget));
     return widgetkit::backgroundStyle(view, palette::widgetBackground(), toolkit::EdgeSet::all);

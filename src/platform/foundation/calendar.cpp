@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "platform/foundation/zone_name.hpp"
+
 namespace foundation {
 
 struct Calendar::Zone {
@@ -29,6 +31,9 @@ bool representable(double s) {
 }
 
 std::shared_ptr<const Calendar::Zone> loadZone(const std::string& name) {
+    // Only names of the zone database: the zone library would also take a path, or another
+    // source, and open it without a check.
+    if (!zoneNameResolves(name)) return nullptr;
     cctz::time_zone tz;
     if (!cctz::load_time_zone(name, &tz)) return nullptr;
     return std::make_shared<Calendar::Zone>(Calendar::Zone{name, tz});

@@ -102,6 +102,7 @@ struct TreeBuilder {
     std::string_view key{};
     bool started = false;
     bool tooDeep = false;
+    bool loneSurrogate = false;
 
     Node* add(Node::Type type) {
         Node* node;
@@ -135,10 +136,12 @@ struct TreeBuilder {
         return true;
     }
     bool String(const char* str, rapidjson::SizeType length, bool) {
+        if (holdsSurrogate(str, length)) return false;
         add(Node::Type::string)->text = std::string_view(str, length);
         return true;
     }
     bool Key(const char* str, rapidjson::SizeType length, bool) {
+        if (holdsSurrogate(str, length)) return false;
         key = std::string_view(str, length);
         return true;
     }
@@ -148,6 +151,20 @@ struct TreeBuilder {
     bool EndArray(rapidjson::SizeType) { return closeContainer(); }
 
   private:
+    // The parser pairs a high surrogate escape with the low one after it, but writes a lone low
+    // one (DC00 escaped) as the three bytes of a surrogate code point, which is not UTF-8. The
+    // platform's decoder refuses a lone surrogate of either kind, and so do we.
+    bool holdsSurrogate(const char* str, rapidjson::SizeType length) {
+        for (rapidjson::SizeType i = 0; i + 1 < length; ++i) {
+            if (static_cast<unsigned char>(str[i]) == 0xED &&
+                static_cast<unsigned char>(str[i + 1]) >= 0xA0) {
+                loneSurrogate = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool openContainer(Node::Type type) {
         if (static_cast<int>(open.size()) >= kMaxJSONDepth) {
             tooDeep = true;
@@ -193,6 +210,8 @@ Result<std::shared_ptr<const Node>> parseDocument(std::string_view bytes) {
     const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, builder);
     if (builder.tooDeep)
         return corrupted("", "nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
+    if (builder.loneSurrogate)
+        return corrupted("", "the given data was not valid JSON: a lone surrogate escape");
     if (result.IsError())
         return corrupted("", std::string("the given data was not valid JSON: ") +
                                  rapidjson::GetParseError_En(result.Code()) + " at offset " +

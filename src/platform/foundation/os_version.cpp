@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <mutex>
 
 namespace foundation {
 
@@ -44,6 +45,13 @@ void setOperatingSystemVersion(OperatingSystemVersion version) {
     major = version.majorVersion;
     minor = version.minorVersion;
     patch = version.patchVersion;
+}
+
+bool isPlatformVersionAtLeast(int major, int minor, int patch) {
+    static std::once_flag lookedUp;
+    static OperatingSystemVersion running;
+    std::call_once(lookedUp, [] { running = operatingSystemVersion(); });
+    return running >= OperatingSystemVersion{major, minor, patch};
 }
 
 }  // namespace foundation

@@ -22,4 +22,9 @@ inline constexpr OperatingSystemVersion kNewestSimulatedVersion{18, 2, 0};
 OperatingSystemVersion operatingSystemVersion();
 void setOperatingSystemVersion(OperatingSystemVersion version);
 
+// Is the running system at least major.minor.patch? Compared as versions are: major first, then
+// minor, then patch. The running version is read once per process, on the first call from any
+// thread, and kept: the host sets it before the extension runs, and it never changes after.
+bool isPlatformVersionAtLeast(int major, int minor, int patch);
+
 }  // namespace foundation

@@ -1,49 +1,17 @@
 #include "platform/foundation/user_defaults.hpp"
 
-#include <fcntl.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <mutex>
 
 #include "platform/foundation/property_list.hpp"
+#include "platform/foundation/property_list_check.hpp"
 
 namespace foundation {
 
 namespace {
-
-// The platform's preferences files are small; anything larger is not a store we wrote.
-constexpr std::uintmax_t kMaxPlistBytes = 64u << 20;
-
-// One open, fstat and read: the store is read on every request, so this path stays short.
-std::optional<std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) <= kMaxPlistBytes) {
-        std::string buffer(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t got = 0;
-        while (got < buffer.size()) {
-            ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        // A file that shrank while being read is taken as it stands.
-        buffer.resize(got);
-        bytes = std::move(buffer);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 std::mutex& rootMutex() {
     static std::mutex m;
@@ -100,13 +68,16 @@ std::filesystem::path UserDefaults::plistPath(const std::filesystem::path& root,
 }
 
 std::optional<Data> UserDefaults::data(const std::string& key) const {
-    auto bytes = readWholeFile(path_);
-    if (!bytes) return std::nullopt;
-    return dataValueInPropertyList(*bytes, key);
+    // A FIFO, a device, a folder or an oversized file is nothing stored, found without waiting.
+    auto file = readRegularFile(path_, PropertyListLimits{}.maxBytes);
+    if (file.status != BoundedRead::Status::read) return std::nullopt;
+    return dataValueInPropertyList(file.bytes, key);
 }
 
 std::optional<Data> dataValueInPropertyList(std::string_view bytes, const std::string& key) {
-    if (bytes.empty() || bytes.size() > kMaxPlistBytes) return std::nullopt;
+    // The parser's memory, time and stack grow with what it is given; it only sees bytes that
+    // keep the store's bounds.
+    if (propertyListProblem(bytes)) return std::nullopt;
     plist_t parsed = nullptr;
     // A failed parse leaves the root null; both the binary and the XML form are taken.
     plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);

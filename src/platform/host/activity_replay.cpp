@@ -9,6 +9,7 @@
 #include "platform/host/app_actions.hpp"
 #include "platform/host/command_table.hpp"
 #include "platform/host/draw_options.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/time_text.hpp"
@@ -93,6 +94,17 @@ std::string clockTime(std::int64_t seconds) {
     return text.substr(t + 1, 5) + (secondsPart == ":00" ? "" : secondsPart);
 }
 
+// The first of the payload's dates that the host cannot print, by its key.
+std::optional<std::string> outOfRangeDate(const widgetkit::HostActivityDelivery& delivery) {
+    const auto outside = [](const std::optional<std::int64_t>& seconds) {
+        return seconds && !momentInRange(static_cast<double>(*seconds));
+    };
+    if (outside(delivery.timestamp)) return "timestamp";
+    if (outside(delivery.staleDate)) return "stale-date";
+    if (outside(delivery.dismissalDate)) return "dismissal-date";
+    return std::nullopt;
+}
+
 struct Drawn {
     std::string presentation;
     std::string file;
@@ -121,15 +133,23 @@ std::vector<Drawn> drawStep(const widgetkit::HostActivityWidget& widget, const A
 std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivityWidget& widget,
                                                      std::string_view text) {
     std::vector<widgetkit::ActivityArrival> arrivals;
-    for (const auto& line : nonBlankLines(text))
-        arrivals.push_back({line.number, widgetkit::readActivityDelivery(widget, line.text)});
+    for (const auto& line : nonBlankLines(text)) {
+        auto delivery = widgetkit::readActivityDelivery(widget, line.text);
+        // A date the host cannot print fails its own line; the replay goes on.
+        if (delivery)
+            if (auto key = outOfRangeDate(*delivery))
+                delivery =
+                    foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted, *key,
+                                              std::string("a date outside ") + kMomentRange};
+        arrivals.push_back({line.number, std::move(delivery)});
+    }
     return arrivals;
 }
 
 void reportReplay(const widgetkit::HostActivityWidget& widget,
                   const widgetkit::ActivityPlayback& playback,
                   const std::optional<std::filesystem::path>& outDir, const DrawOptions& draw,
-                  std::ostream& out) {
+                  std::ostream& out, const std::string& index) {
     mstch::array rows;
     for (const auto& step : playback.steps) {
         if (step.outcome == ActivityOutcome::failed) {
@@ -206,7 +226,7 @@ void reportReplay(const widgetkit::HostActivityWidget& widget,
                      kPageBody,
                      mstch::map{{"rows", std::move(rows)}}};
         writeOutput((*outDir / "index.html").string(), page::render(p));
-        summary["index"] = (*outDir / "index.html").string();
+        summary["index"] = index.empty() ? (*outDir / "index.html").string() : index;
     }
     json::print(out, json::Value{{"summary", std::move(summary)}});
 }
@@ -244,11 +264,23 @@ Command activityReplayCommand() {
         const auto all = r.bundle.widgets();
         const auto& widget = activityWidget(all);
         const std::string text = readInputArgument(o->file);
-        std::optional<std::filesystem::path> dir;
-        if (!o->out.empty()) dir = outputFolder(o->out);
         const auto playback =
             widgetkit::playActivity(readArrivals(widget, text), widget.defaultAttributes());
-        reportReplay(widget, playback, dir, draw, r.out);
+        if (o->out.empty()) {
+            reportReplay(widget, playback, std::nullopt, draw, r.out);
+            return 0;
+        }
+        // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
+        // was.
+        StagedFolder staged(o->out);
+        try {
+            reportReplay(widget, playback, staged.path(), draw, r.out,
+                         (std::filesystem::path(o->out) / "index.html").string());
+            staged.commit();
+        } catch (const std::runtime_error& e) {
+            if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const UsageError*>(&e)) throw;
+            throw InputError(e.what());
+        }
         return 0;
     };
     return c;

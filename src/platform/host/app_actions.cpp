@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "platform/host/cli.hpp"
+#include "platform/host/json_line.hpp"
 #include "platform/host/time_text.hpp"
 
 namespace host {
 
 using foundation::Date;
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -25,8 +25,6 @@ constexpr std::pair<AppAction::Kind, const char*> kActionNames[] = {
     {AppAction::Kind::string, "string"},
     {AppAction::Kind::remove, "remove"},
     {AppAction::Kind::reload, "reload"}};
-
-struct TooDeep {};
 
 }  // namespace
 
@@ -72,37 +70,30 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
     auto fail = [&](const std::string& why) {
         return InputError(file + ":" + std::to_string(line) + ": " + why);
     };
-    ordered_json j;
-    try {
-        j = ordered_json::parse(text, [](int depth, ordered_json::parse_event_t, ordered_json&) {
-            if (depth > kMaxActionDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw fail("nested too deeply");
-    } catch (const ordered_json::parse_error& e) {
-        throw fail("not valid JSON (at byte " + std::to_string(e.byte) + ")");
-    }
-    if (!j.is_object()) throw fail("expected a JSON object");
+    // Members are kept as written: a snapshot is stored as the very bytes the line holds, as
+    // `store write` would store them, and the widget's decoder alone judges its numbers and keys.
+    auto read = jsonLineMembers(text, kMaxActionDepth);
+    if (const auto* why = std::get_if<std::string>(&read)) throw fail(*why);
     AppAction a;
     a.line = line;
     bool haveAt = false;
     std::optional<std::string> kind;
-    for (const auto& [key, value] : j.items()) {
+    for (const auto& m : std::get<std::vector<JsonLineMember>>(read)) {
+        const std::string& key = m.key;
         if (key == "at") {
+            if (haveAt) throw fail("\"at\" given twice");
             std::optional<Date> at;
-            if (value.is_string()) at = parseMoment(value.get<std::string>());
+            if (m.kind == JsonLineMember::Kind::string) at = parseMoment(m.text);
             if (!at)
                 throw fail(
-                    "cannot read \"at\" " + value.dump() +
-                    " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                    "cannot read \"at\" " + std::string(m.raw) + " (" + kMomentRange +
+                    ", ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
             a.at = *at;
             haveAt = true;
             continue;
         }
-        const std::string& member = key;  // a structured binding cannot be captured by clang 14
         const auto named = std::find_if(std::begin(kActionNames), std::end(kActionNames),
-                                        [&](const auto& n) { return member == n.second; });
+                                        [&](const auto& n) { return key == n.second; });
         if (named == std::end(kActionNames))
             throw fail("unknown member \"" + key +
                        "\" (at, snapshot, bytes, string, remove or reload)");
@@ -111,17 +102,20 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
         a.kind = named->first;
         switch (a.kind) {
             case AppAction::Kind::snapshot:
-                if (!value.is_object()) throw fail("\"snapshot\" must be an object");
-                a.bytes = value.dump();
+                if (m.kind != JsonLineMember::Kind::object)
+                    throw fail("\"snapshot\" must be an object");
+                a.bytes = std::string(m.raw);
                 break;
             case AppAction::Kind::bytes:
             case AppAction::Kind::string:
-                if (!value.is_string()) throw fail("\"" + key + "\" must be text");
-                a.bytes = value.get<std::string>();
+                if (m.kind != JsonLineMember::Kind::string)
+                    throw fail("\"" + key + "\" must be text");
+                a.bytes = m.text;
                 break;
             case AppAction::Kind::remove:
             case AppAction::Kind::reload:
-                if (value != true) throw fail("\"" + key + "\" must be true");
+                if (m.kind != JsonLineMember::Kind::boolean || !m.boolean)
+                    throw fail("\"" + key + "\" must be true");
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/time_text.hpp"
 
 namespace host {
@@ -27,17 +28,19 @@ StandardInputScope::~StandardInputScope() {
 }
 
 std::string readInputArgument(const std::string& path) {
-    if (path == "-")
-        return std::string((std::istreambuf_iterator<char>(*gStandardInput)),
-                           std::istreambuf_iterator<char>());
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        throw InputError("cannot read " + path + ": no such file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError("cannot read " + path);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw InputError("cannot read " + path);
-    return bytes;
+    // "-" from a stream the caller handed over is read from it; otherwise through the file
+    // reader, which takes pipes and process substitutions and says when a path is a folder.
+    if (path == "-" && gStandardInput != &std::cin) {
+        std::string bytes((std::istreambuf_iterator<char>(*gStandardInput)),
+                          std::istreambuf_iterator<char>());
+        if (gStandardInput->bad()) throw InputError("cannot read standard input");
+        return bytes;
+    }
+    try {
+        return readFileArgument(path);
+    } catch (const std::runtime_error& e) {
+        throw InputError(e.what());
+    }
 }
 
 void HostSettings::apply() const {
@@ -55,7 +58,8 @@ void HostSettings::apply() const {
         if (!moment)
             throw UsageError(
                 "cannot read --now " + now +
-                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, from " +
+                kMomentRange + ")");
         foundation::setClock([m = *moment] { return m; });
     }
     if (!osVersion.empty()) {

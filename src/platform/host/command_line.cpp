@@ -8,6 +8,7 @@
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/command_table.hpp"
 #include "platform/host/commands.hpp"
+#include "platform/host/time_text.hpp"
 
 namespace host {
 
@@ -126,7 +127,9 @@ class CommandLine {
             .add_option("--now", settings_.now,
                         "the host's clock: ISO-8601 with offset or Z\n"
                         "(2026-12-12T12:00:00+03:00) or @ and Unix seconds\n"
-                        "(@1797066000); default the real clock")
+                        "(@1797066000); default the real clock. Every moment\n"
+                        "the host takes lies from " +
+                            std::string(kMomentRange))
             ->type_name("TIME")
             ->group(kSettingsGroup);
         root_

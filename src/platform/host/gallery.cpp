@@ -3,12 +3,15 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/activity_commands.hpp"
 #include "platform/host/draw_options.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/plist_store.hpp"
@@ -105,9 +108,15 @@ Section exampleDays(Gallery& gallery, const widgetkit::HostStaticWidget& widget,
     return section;
 }
 
-std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostActivityWidget& widget,
-                                      const widgetkit::HostAppSide& app,
-                                      const std::vector<std::string>& states) {
+struct StateInput {
+    std::string name, caption;
+    widgetkit::HostActivityDelivery delivery;
+};
+
+// The example states and each --state file, read and decoded before anything is drawn.
+std::vector<StateInput> readStates(const widgetkit::HostActivityWidget& widget,
+                                   const widgetkit::HostAppSide& app,
+                                   const std::vector<std::string>& states) {
     std::vector<std::tuple<std::string, std::string, std::string>> inputs;
     for (const auto& s : app.exampleStates) inputs.emplace_back(s.name, s.caption, s.json);
     int n = 0;
@@ -115,14 +124,23 @@ std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostAct
         inputs.emplace_back("state-" + std::to_string(++n),
                             std::filesystem::path(path).filename().string(),
                             readInputArgument(path));
-    std::vector<Section> sections;
+    std::vector<StateInput> read;
     for (const auto& [name, caption, bytes] : inputs) {
         auto delivery = widgetkit::readActivityDelivery(widget, bytes);
         if (!delivery) throw InputError(caption + ": " + delivery.error().description());
+        read.push_back({name, caption, *delivery});
+    }
+    return read;
+}
+
+std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostActivityWidget& widget,
+                                      const std::vector<StateInput>& states) {
+    std::vector<Section> sections;
+    for (const auto& [name, caption, delivery] : states) {
         widgetkit::HostActivityContext context{
-            delivery->attributes ? *delivery->attributes : widget.defaultAttributes(),
-            delivery->state};
-        Section section{"Live activity: " + caption, delivery->state.json, {}};
+            delivery.attributes ? *delivery.attributes : widget.defaultAttributes(),
+            delivery.state};
+        Section section{"Live activity: " + caption, delivery.state.json, {}};
         for (auto presentation : kActivityPresentations) {
             const auto content = activityPresentationContent(widget, context, presentation);
             const std::string p(toString(presentation));
@@ -177,18 +195,23 @@ Command galleryCommand() {
     c.run = [o](const Invocation& r) {
         if (o->out.empty()) throw UsageError("gallery needs --out DIR");
         const DrawOptions options = drawOptions(o->draw);
-        std::error_code ec;
         const std::filesystem::path dir(o->out);
-        std::filesystem::create_directories(dir, ec);
-        if (ec || !std::filesystem::is_directory(dir)) throw InputError("cannot create " + o->out);
-        {
-            // Fail early, with one line, when the folder cannot be written.
-            std::ofstream probe(dir / "index.html", std::ios::app);
-            if (!probe) throw InputError("cannot write " + (dir / "index.html").string());
+
+        // Every input is read and decoded before anything is drawn.
+        const auto all = r.bundle.widgets();
+        const auto* activity = findActivityWidget(all);
+        std::vector<StateInput> states;
+        if (activity) states = readStates(*activity, r.bundle.app, o->states);
+
+        // Drawn aside and moved in whole: a failure leaves a previous gallery as it was.
+        std::optional<StagedFolder> staged;
+        try {
+            staged.emplace(dir);
+        } catch (const std::runtime_error& e) {
+            throw InputError(e.what());
         }
 
-        Gallery gallery(dir, options);
-        const auto all = r.bundle.widgets();
+        Gallery gallery(staged->path(), options);
         std::vector<Section> sections;
         const widgetkit::HostStaticWidget* widget = nullptr;
         for (const auto& w : all)
@@ -199,8 +222,8 @@ Command galleryCommand() {
                                 widgetFigures(gallery, *widget, "store", "Store")});
             sections.push_back(exampleDays(gallery, *widget, r.bundle.app));
         }
-        if (const auto* activity = findActivityWidget(all)) {
-            for (auto& s : activitySections(gallery, *activity, r.bundle.app, o->states))
+        if (activity) {
+            for (auto& s : activitySections(gallery, *activity, states))
                 sections.push_back(std::move(s));
         } else {
             sections.push_back(
@@ -212,7 +235,12 @@ Command galleryCommand() {
         const std::string settings = "System " + foundation::operatingSystemVersion().text() +
                                      " · " + options.device->name + " · time zone " +
                                      foundation::currentTimeZoneName();
-        writeOutput((dir / "index.html").string(), galleryPage(sections, settings));
+        writeOutput((staged->path() / "index.html").string(), galleryPage(sections, settings));
+        try {
+            staged->commit();
+        } catch (const std::runtime_error& e) {
+            throw InputError(e.what());
+        }
         json::print(r.out, json::Value{{"index", (dir / "index.html").string()},
                                        {"images", gallery.count()}});
         return 0;

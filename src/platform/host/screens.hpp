@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host/activity_commands.hpp"
-#include "platform/toolkit/canvas.hpp"
+#include "platform/toolkit/geometry.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 
@@ -41,6 +41,9 @@ struct Picture {
     toolkit::Size points;
 };
 
+// Drawing needs the drawing side: linked in (tests, benchmarks) or, in the program, loaded on the
+// first call.
+//
 // The widget's view in `family` as the home or lock screen shows it: the family's size, the
 // host's content margins (16 pt on system 17 and later for home-screen sizes), the container
 // background and the widget's rounded shape.

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/host/draw_options.hpp"
+#include "platform/host/file_io.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/plist_store.hpp"
@@ -107,9 +108,10 @@ class VirtualHost : public playback::Stage {
 };
 
 struct Drawing {
-    std::filesystem::path dir;
+    std::filesystem::path dir;  // where pictures and page are drawn
     std::vector<widgetkit::WidgetFamily> families;
     DrawOptions options;
+    std::string index;  // where the page ends up, as printed
 };
 
 struct Figure {
@@ -339,7 +341,7 @@ void report(const widgetkit::HostStaticWidget& widget, const playback::Span& spa
     if (drawing) {
         const auto index = drawing->dir / "index.html";
         writeOutput(index.string(), filmstrip(span, played, columns, drawing->families));
-        summary["index"] = index.string();
+        summary["index"] = drawing->index;
     }
     json::print(out, json::Value{{"summary", std::move(summary)}});
 }
@@ -361,7 +363,9 @@ Date momentOption(const std::string& name, const std::string& text) {
     auto at = parseMoment(text);
     if (!at)
         throw UsageError("cannot read " + name + " " + text +
-                         " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds)");
+                         " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, "
+                         "from " +
+                         kMomentRange + ")");
     return *at;
 }
 
@@ -438,12 +442,21 @@ Command simulateCommand() {
         }
         if (families.empty()) families = widget.families;
         if (families.empty()) families.push_back(widgetkit::WidgetFamily::systemSmall());
-        std::optional<Drawing> drawing;
-        if (!o->out.empty())
-            drawing = Drawing{outputFolder(o->out), families, drawOptions(o->draw)};
-
         const auto actions =
             o->writes.empty() ? std::vector<AppAction>{} : readAppActions(o->writes);
+        // The filmstrip is drawn aside and moved in whole, once every input has been read.
+        std::optional<Drawing> drawing;
+        std::optional<StagedFolder> staged;
+        if (!o->out.empty()) {
+            const DrawOptions options = drawOptions(o->draw);
+            try {
+                staged.emplace(o->out);
+            } catch (const std::runtime_error& e) {
+                throw InputError(e.what());
+            }
+            drawing = Drawing{staged->path(), families, options,
+                              (std::filesystem::path(o->out) / "index.html").string()};
+        }
         widgetkit::TimelineProviderContext context;
         context.family = families.front();
         playback::Playback played;
@@ -452,6 +465,13 @@ Command simulateCommand() {
             played = playback::playTimeline(span, actions, host);
         }
         report(widget, span, played, drawing, r.out);
+        if (staged) {
+            try {
+                staged->commit();
+            } catch (const std::runtime_error& e) {
+                throw InputError(e.what());
+            }
+        }
         return 0;
     };
     return c;

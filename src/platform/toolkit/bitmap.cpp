@@ -1,7 +1,13 @@
 #include "platform/toolkit/bitmap.hpp"
 
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,61 +23,94 @@ std::uint32_t premultiply(std::uint32_t channel, std::uint32_t alpha) {
     return (channel * alpha + 127) / 255;
 }
 
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void flushNothing(png_structp) {}
-
-// One row in straight (not premultiplied) RGBA, as PNG stores it.
+// One row in straight (not premultiplied) RGBA, as PNG stores it. Opaque pixels only change
+// byte order, in a first pass without branches; the few that are not opaque (edges, corners,
+// shadows, tints) are then divided out one by one, in the rows that have any.
 void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
-    for (int x = 0; x < width; ++x, to += 4) {
+    std::uint32_t opaque = 0xFF;
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two pixels at a time: red and blue change places, green and alpha stay.
+        for (; x + 1 < width; x += 2) {
+            std::uint64_t two;
+            std::memcpy(&two, from + x, 8);
+            opaque &= static_cast<std::uint32_t>(two >> 24) & static_cast<std::uint32_t>(two >> 56);
+            two = (two & 0xFF00FF00FF00FF00u) | ((two >> 16) & 0x000000FF000000FFu) |
+                  ((two & 0x000000FF000000FFu) << 16);
+            std::memcpy(to + 4 * x, &two, 8);
+        }
+    }
+    for (; x < width; ++x) {
+        const std::uint32_t value = from[x];
+        opaque &= value >> 24;
+        to[4 * x] = static_cast<std::uint8_t>(value >> 16);
+        to[4 * x + 1] = static_cast<std::uint8_t>(value >> 8);
+        to[4 * x + 2] = static_cast<std::uint8_t>(value);
+        to[4 * x + 3] = static_cast<std::uint8_t>(value >> 24);
+    }
+    if (opaque == 0xFF) return;
+    for (x = 0; x < width; ++x) {
         const std::uint32_t value = from[x];
         const std::uint32_t alpha = value >> 24;
-        if (alpha == 255) {
-            to[0] = static_cast<std::uint8_t>(value >> 16);
-            to[1] = static_cast<std::uint8_t>(value >> 8);
-            to[2] = static_cast<std::uint8_t>(value);
-        } else if (alpha == 0) {
-            to[0] = to[1] = to[2] = 0;
+        std::uint8_t* pixel = to + 4 * x;
+        if (alpha == 255) continue;
+        if (alpha == 0) {
+            pixel[0] = pixel[1] = pixel[2] = 0;
         } else {
-            to[0] = unpremultiply((value >> 16) & 0xFF, alpha);
-            to[1] = unpremultiply((value >> 8) & 0xFF, alpha);
-            to[2] = unpremultiply(value & 0xFF, alpha);
+            pixel[0] = unpremultiply((value >> 16) & 0xFF, alpha);
+            pixel[1] = unpremultiply((value >> 8) & 0xFF, alpha);
+            pixel[2] = unpremultiply(value & 0xFF, alpha);
         }
-        to[3] = static_cast<std::uint8_t>(alpha);
     }
 }
 
-// Kept free of objects with destructors: libpng reports errors by longjmp. Rows are converted
-// one at a time into `row`, so encoding needs no second copy of the picture.
-bool writePNG(std::string* out, const Bitmap* image, std::uint8_t* row) {
-    const auto width = static_cast<png_uint_32>(image->width);
-    const auto height = static_cast<png_uint_32>(image->height);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
+// Replaces a straight row by its filtered form; `above` is the previous straight row (none
+// for the first).
+void filterRow(PNGFilter filter, std::uint8_t* row, const std::uint8_t* above, std::size_t size) {
+    switch (filter) {
+        case PNGFilter::none:
+            return;
+        case PNGFilter::sub:
+            // Backwards, so every byte still sees its unfiltered left neighbour.
+            for (std::size_t i = size; i-- > 4;)
+                row[i] = static_cast<std::uint8_t>(row[i] - row[i - 4]);
+            return;
+        case PNGFilter::up:
+            if (above == nullptr) return;
+            for (std::size_t i = 0; i < size; ++i)
+                row[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+            return;
     }
-    png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
-    // Speed over size: the images are flat colour, which a fast level and the cheap "sub"
-    // filter already compress well.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-    png_write_info(png, info);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        straightRow(image->pixels.data() + static_cast<std::size_t>(y) * width, image->width, row);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+}
+
+void appendBigEndian(std::string& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    out.append(bytes, 4);
+}
+
+// One chunk: length, type, data, and the CRC-32 of type and data.
+void appendChunk(std::string& out, const char (&type)[5], const void* data, std::size_t size) {
+    appendBigEndian(out, static_cast<std::uint32_t>(size));
+    const std::size_t typeAt = out.size();
+    out.append(type, 4);
+    if (size > 0) out.append(static_cast<const char*>(data), size);
+    const std::uint32_t crc =
+        libdeflate_crc32(0, out.data() + typeAt, static_cast<std::size_t>(out.size() - typeAt));
+    appendBigEndian(out, crc);
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// A compressor holds several hundred kilobytes of tables, so each thread keeps one per level.
+libdeflate_compressor* compressorFor(int level) {
+    thread_local std::array<std::unique_ptr<libdeflate_compressor, CompressorDeleter>, 13> kept;
+    auto& slot = kept.at(static_cast<std::size_t>(level));
+    if (!slot) slot.reset(libdeflate_alloc_compressor(level));
+    if (!slot) throw std::runtime_error("encodePNG: cannot allocate a compressor");
+    return slot.get();
 }
 
 }  // namespace
@@ -86,17 +125,71 @@ Rgba Bitmap::pixel(int x, int y) const {
 }
 
 std::string encodePNG(const Bitmap& image) {
+    return encodePNG(image, PNGOptions{});
+}
+
+std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
         throw std::invalid_argument("encodePNG: the image has no pixels or the wrong number");
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 4);
-    std::string out;
-    out.reserve(image.pixels.size() / 2);
-    if (!writePNG(&out, &image, row.data())) {
-        throw std::runtime_error("encodePNG: libpng failed to write the image");
+    if (options.level < 0 || options.level > 12)
+        throw std::invalid_argument("encodePNG: the level must be 0 to 12");
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto height = static_cast<std::size_t>(image.height);
+    if (width > 0x7FFFFFFF / 4 || height > 0x7FFFFFFF)
+        throw std::invalid_argument("encodePNG: the image is too large for one PNG");
+
+    // The scanlines as PNG defines them: a filter byte, then the filtered RGBA bytes. The
+    // compressor takes them whole, so they are laid out once in one buffer.
+    const std::size_t rowBytes = width * 4;
+    const std::size_t stride = rowBytes + 1;
+    // The buffer is kept by the thread from one picture to the next: a fresh one of this size
+    // is mapped anew by the allocator, and faulting its pages in cost a quarter of the time.
+    const std::size_t scanlineBytes = stride * height;
+    thread_local std::vector<std::uint8_t> kept;
+    if (kept.size() < scanlineBytes) kept.resize(scanlineBytes);
+    std::uint8_t* const scanlines = kept.data();
+    std::vector<std::uint8_t> previous, current(rowBytes);
+    if (options.filter == PNGFilter::up) previous.resize(rowBytes);
+    for (std::size_t y = 0; y < height; ++y) {
+        std::uint8_t* line = scanlines + y * stride;
+        std::uint8_t* row = line + 1;
+        line[0] = static_cast<std::uint8_t>(options.filter);
+        if (options.filter == PNGFilter::up) {
+            straightRow(image.pixels.data() + y * width, image.width, current.data());
+            std::copy(current.begin(), current.end(), row);
+            filterRow(options.filter, row, y == 0 ? nullptr : previous.data(), rowBytes);
+            previous.swap(current);
+        } else {
+            straightRow(image.pixels.data() + y * width, image.width, row);
+            filterRow(options.filter, row, nullptr, rowBytes);
+        }
     }
+
+    libdeflate_compressor* compressor = compressorFor(options.level);
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
+    const auto idat = std::make_unique_for_overwrite<char[]>(bound);
+    const std::size_t compressed =
+        libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
+    if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
+
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    std::string out;
+    out.reserve(compressed + 64);
+    out.append(kSignature, 8);
+    std::string header;
+    appendBigEndian(header, static_cast<std::uint32_t>(width));
+    appendBigEndian(header, static_cast<std::uint32_t>(height));
+    // 8 bits per channel, RGBA, deflate, adaptive filtering, not interlaced.
+    header.append({'\x08', '\x06', '\x00', '\x00', '\x00'});
+    appendChunk(out, "IHDR", header.data(), header.size());
+    // The drawing is in sRGB; rendering intent perceptual.
+    const char intent = 0;
+    appendChunk(out, "sRGB", &intent, 1);
+    appendChunk(out, "IDAT", idat.get(), compressed);
+    appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
 

@@ -1,4 +1,4 @@
-// Raster images (bitmaps) as the toolkit draws them, and their PNG encoding through libpng.
+// Raster images (bitmaps) as the toolkit draws them, their PNG encoding and decoding.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,19 @@ struct Bitmap {
     bool operator==(const Bitmap&) const = default;
 };
 
-// PNG with alpha, 8 bits per channel, written for speed: low zlib level, one cheap filter.
+// How the scanlines are prepared for compression: every row gets the same PNG filter.
+enum class PNGFilter : std::uint8_t { none = 0, sub = 1, up = 2 };
+
+struct PNGOptions {
+    PNGFilter filter = PNGFilter::none;
+    int level = 1;  // deflate level, 0 (stored) to 12
+};
+
+// PNG with alpha, 8 bits per channel, sRGB. The defaults were chosen on the pictures the host
+// draws (flat colour, rows that repeat): unfiltered rows at level 1 were both the fastest and
+// the smallest, the compressor finding repeats at a pixel's and a row's distance itself.
 std::string encodePNG(const Bitmap& image);
+std::string encodePNG(const Bitmap& image, const PNGOptions& options);
 
 // Any PNG libpng reads, converted to the toolkit's form. Throws std::runtime_error on bad data.
 Bitmap decodePNG(std::string_view bytes);

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 
+#include "platform/toolkit/pixel_grid.hpp"
 #include "platform/toolkit/symbols.hpp"
 #include "platform/toolkit/text_engine.hpp"
 
@@ -164,6 +166,18 @@ cairo_line_join_t cairoJoin(LineJoin join) {
     return CAIRO_LINE_JOIN_MITER;
 }
 
+// The dash pattern Cairo is given. A pattern with a negative or non-finite length, or with
+// nothing but zeros, draws a solid line: Cairo would refuse it and then draw nothing more at all.
+std::vector<double> usableDash(const std::vector<double>& dash) {
+    double total = 0;
+    for (double length : dash) {
+        if (!std::isfinite(length) || length < 0) return {};
+        total += length;
+    }
+    if (!(total > 0)) return {};
+    return dash;
+}
+
 // Cairo numbers its surfaces process-wide; numbering them per document keeps SVG output the
 // same however many were drawn before.
 std::string renumberSurfaces(const std::string& svg) {
@@ -200,16 +214,9 @@ struct Canvas::State {
         if (surface != nullptr) cairo_surface_destroy(surface);
     }
 
-    // Frame edges land on device pixels so that fills have crisp edges at every scale.
-    double snap(double value) const {
-        if (vector || !std::isfinite(value)) return value;
-        return std::round(value * scale) / scale;
-    }
-    Rect snapped(Rect rect) const {
-        double x = snap(rect.x);
-        double y = snap(rect.y);
-        return {x, y, snap(rect.maxX()) - x, snap(rect.maxY()) - y};
-    }
+    // Frame edges land on device pixels so that fills have crisp edges at every scale; a
+    // vector document has no pixels to land on.
+    Rect snapped(Rect rect) const { return vector ? rect : PixelGrid{scale}.snapped(rect); }
 
     void drawShape(const LayoutElement& element);
     void drawText(const LayoutElement& element);
@@ -248,8 +255,9 @@ void Canvas::State::drawShape(const LayoutElement& element) {
         cairo_set_line_cap(cr, cairoCap(stroke->lineCap));
         cairo_set_line_join(cr, cairoJoin(stroke->lineJoin));
         cairo_set_miter_limit(cr, stroke->miterLimit);
-        cairo_set_dash(cr, stroke->dash.data(), static_cast<int>(stroke->dash.size()),
-                       stroke->dashPhase);
+        const std::vector<double> dash = usableDash(stroke->dash);
+        cairo_set_dash(cr, dash.data(), static_cast<int>(dash.size()),
+                       std::isfinite(stroke->dashPhase) ? stroke->dashPhase : 0.0);
         cairo_stroke(cr);
         cairo_set_dash(cr, nullptr, 0, 0);
         return;
@@ -355,21 +363,26 @@ Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
-Canvas Canvas::raster(Size points, double scale) {
-    if (!(scale > 0) || !std::isfinite(scale)) throw std::invalid_argument("Canvas: bad scale");
+Result<Canvas> Canvas::makeRaster(Size points, double scale) {
+    using Kind = DrawingError::Kind;
+    if (!(scale > 0) || !std::isfinite(scale)) return DrawingError{Kind::badScale, "bad scale"};
+    // Cairo's image surfaces stop at 32767 pixels a side.
+    auto pixels = [&](double length) -> std::optional<int> {
+        double count = std::ceil(length * scale - 1e-9);
+        if (!(count <= 32767)) return std::nullopt;
+        return std::max(1, static_cast<int>(count));
+    };
+    const std::optional<int> width = pixels(points.width);
+    const std::optional<int> height = pixels(points.height);
+    if (!width || !height) return DrawingError{Kind::tooLarge, "the canvas is too large"};
+
     auto state = std::make_unique<State>();
     state->points = points;
     state->scale = scale;
-    // Cairo's image surfaces stop at 32767 pixels a side.
-    auto pixels = [&](double length) {
-        double count = std::ceil(length * scale - 1e-9);
-        if (!(count <= 32767)) throw std::invalid_argument("Canvas: the canvas is too large");
-        return std::max(1, static_cast<int>(count));
-    };
     // Cairo draws into the bitmap's own memory, so taking the picture costs no copy.
     Bitmap& bitmap = state->pixels;
-    bitmap.width = pixels(points.width);
-    bitmap.height = pixels(points.height);
+    bitmap.width = *width;
+    bitmap.height = *height;
     bitmap.pixels.assign(
         static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height), 0);
     state->surface = cairo_image_surface_create_for_data(
@@ -377,10 +390,18 @@ Canvas Canvas::raster(Size points, double scale) {
         bitmap.height, bitmap.width * 4);
     state->cr = cairo_create(state->surface);
     if (cairo_status(state->cr) != CAIRO_STATUS_SUCCESS) {
-        throw std::runtime_error("Canvas: cannot make a surface that large");
+        return DrawingError{Kind::noSurface, "cannot make a surface that large"};
     }
     cairo_scale(state->cr, scale, scale);
     return Canvas(std::move(state));
+}
+
+Canvas Canvas::raster(Size points, double scale) {
+    Result<Canvas> made = makeRaster(points, scale);
+    if (made) return std::move(made).value();
+    const std::string message = "Canvas: " + made.error().message;
+    if (made.error().kind == DrawingError::Kind::noSurface) throw std::runtime_error(message);
+    throw std::invalid_argument(message);
 }
 
 Canvas Canvas::svg(Size points) {
@@ -457,6 +478,11 @@ void Canvas::draw(const LayoutResult& layout) {
                 cairo_save(cr);
                 Point anchor{element.frame.x + element.anchor.x * element.frame.width,
                              element.frame.y + element.anchor.y * element.frame.height};
+                // Cairo refuses a move by NaN or infinity and then draws nothing more at all,
+                // so an anchor that is nowhere turns the content about its centre instead.
+                if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y)) {
+                    anchor = element.frame.center();
+                }
                 cairo_translate(cr, anchor.x, anchor.y);
                 // Positive angles turn clockwise on screen, as Cairo's do with y down.
                 cairo_rotate(
@@ -485,7 +511,15 @@ void Canvas::draw(const LayoutResult& layout) {
             case ElementKind::gauge:
                 state_->drawGauge(element);
                 break;
-            default:
+            // Nothing of their own to paint: their children carry what is drawn.
+            case ElementKind::empty:
+            case ElementKind::stack:
+            case ElementKind::spacer:
+            case ElementKind::frame:
+            case ElementKind::padding:
+            case ElementKind::label:
+            case ElementKind::geometryReader:
+            case ElementKind::custom:
                 break;
         }
     }

@@ -10,12 +10,17 @@
 #include "platform/toolkit/fonts.hpp"
 #include "platform/toolkit/geometry.hpp"
 #include "platform/toolkit/layout.hpp"
+#include "platform/toolkit/result.hpp"
 
 namespace toolkit {
 
 class Canvas {
   public:
-    // `points` at `scale` pixels per point; starts fully transparent.
+    // `points` at `scale` pixels per point; starts fully transparent. The size and scale are
+    // often a person's input, so a canvas that cannot be made is an error the caller handles.
+    static Result<Canvas> makeRaster(Size points, double scale);
+    // The same, for callers to whom a canvas that cannot be made is a fault: throws
+    // std::invalid_argument for a bad scale or size, std::runtime_error when no surface is made.
     static Canvas raster(Size points, double scale);
     // An SVG document `points` wide and high, one CSS pixel per point.
     static Canvas svg(Size points);

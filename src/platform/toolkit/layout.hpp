@@ -7,79 +7,16 @@
 #include <vector>
 
 #include "platform/toolkit/color.hpp"
+#include "platform/toolkit/environment.hpp"
 #include "platform/toolkit/font.hpp"
 #include "platform/toolkit/geometry.hpp"
+#include "platform/toolkit/layout_geometry.hpp"
 #include "platform/toolkit/modifier.hpp"
 #include "platform/toolkit/shape.hpp"
+#include "platform/toolkit/type_table.hpp"
 #include "platform/toolkit/view.hpp"
 
 namespace toolkit {
-
-struct Point {
-    double x = 0;
-    double y = 0;
-    constexpr bool operator==(const Point&) const = default;
-};
-
-// In points, y down.
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    constexpr double maxX() const { return x + width; }
-    constexpr double maxY() const { return y + height; }
-    constexpr Point center() const { return {x + width / 2, y + height / 2}; }
-    constexpr bool operator==(const Rect&) const = default;
-};
-
-// Per axis: a length, or absent for "your ideal size". 0 and infinity probe the minimum and
-// maximum a view can take.
-struct ProposedSize {
-    std::optional<double> width;
-    std::optional<double> height;
-
-    static ProposedSize exactly(Size size) { return {size.width, size.height}; }
-    bool operator==(const ProposedSize&) const = default;
-};
-
-// What the host gives the root view; the modifiers in the tree refine it on the way down.
-struct Environment {
-    Font font = Font::body();
-    std::optional<FontWeight> fontWeight;  // set by fontWeight(); a weight given in the font wins
-    // Unstyled text and shapes use it; hierarchical styles (secondary, ...) are levels of it.
-    Color primary = Color::white();
-    std::optional<Color> foreground;  // set by foregroundColor() and foregroundStyle()
-    std::optional<int> lineLimit;
-    double minimumScaleFactor = 1;
-    LabelStyle labelStyle = LabelStyle::automatic;
-    GaugeStyle gaugeStyle = GaugeStyle::automatic;
-
-    // The foreground style in effect, as a colour.
-    Color foregroundColor() const { return foreground.value_or(primary); }
-    // `style` as a colour here: a colour as given, a level as that level of the foreground.
-    Color resolve(const ShapeStyle& style) const;
-};
-
-// The opacity each hierarchical level applies to the foreground colour.
-double opacityOf(HierarchicalShapeStyle level);
-
-// A font with its text style resolved to a size, weight and design.
-struct ResolvedFont {
-    double size = 17;
-    FontWeight weight = FontWeight::regular;
-    FontDesign design = FontDesign::standard;
-    bool operator==(const ResolvedFont&) const = default;
-};
-
-ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override = {});
-double pointSize(TextStyle style);
-
-// The line box every font gets, in ems, so heights and baselines do not depend on the face.
-inline constexpr double kAscent = 0.9521;
-inline constexpr double kDescent = 0.2412;
-inline constexpr double kLineHeight = kAscent + kDescent;
 
 enum class ElementKind {
     empty,

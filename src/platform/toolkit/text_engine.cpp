@@ -1,92 +1,21 @@
 #include "platform/toolkit/text_engine.hpp"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+
+#include "platform/toolkit/font_config.hpp"
 
 namespace toolkit {
 
 namespace {
 
-constexpr std::string_view kEllipsis = "\u2026";
-constexpr double kFitTolerance = 1e-6;
-
-// Upright faces only: the toolkit draws no italics, and the display cut is a separate family.
-bool wantedFace(std::string_view file) {
-    const auto slash = file.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
-    return name.find("Italic") == std::string_view::npos &&
-           name.find("InterDisplay") == std::string_view::npos;
-}
-
-// Where the set-up's font packages put the two families.
-constexpr const char* kPackagedFonts[][2] = {
-    {"Inter", "/usr/share/fonts/opentype/inter"},
-    {"Comfortaa", "/usr/share/fonts/truetype/comfortaa"},
-};
-
-// Adds the family's files from its package folder; false when the folder holds none.
-bool addPackagedFamily(FcConfig* own, const char* folder) {
-    std::error_code ec;
-    bool added = false;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string file = entry.path().string();
-        if (!entry.is_regular_file(ec) || !wantedFace(file)) continue;
-        added |=
-            FcConfigAppFontAddFile(own, reinterpret_cast<const FcChar8*>(file.c_str())) == FcTrue;
-    }
-    return added;
-}
-
-// Looks the family up through the machine's own font configuration.
-void addSystemFamily(FcConfig* own, const char* family) {
-    FcConfig* system = FcInitLoadConfigAndFonts();
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
-    FcFontSet* found = FcFontList(system, pattern, objects);
-    for (int i = 0; found != nullptr && i < found->nfont; ++i) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-            wantedFace(reinterpret_cast<const char*>(file)))
-            FcConfigAppFontAddFile(own, file);
-    }
-    if (found != nullptr) FcFontSetDestroy(found);
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(system);
-}
-
-// A font configuration that holds nothing but the two families we draw with, so that no other
-// face installed on a machine can change a render. A missing family shows up as a wrong face.
-// The package folders are read directly: loading the machine's whole configuration would cost
-// the process several megabytes it keeps.
-FcConfig* makePrivateConfig() {
-    FcConfig* own = FcConfigCreate();
-    for (const auto& [family, folder] : kPackagedFonts)
-        if (!addPackagedFamily(own, folder)) addSystemFamily(own, family);
-    return own;
-}
-
-// Destroyed at exit after the font maps that hold it: fontconfig stores its pointers encoded,
-// so a leak checker cannot see that a config kept for the whole run is still reachable.
-struct OwnedConfig {
-    FcConfig* config;
-    ~OwnedConfig() { FcConfigDestroy(config); }
-};
-
-FcConfig* privateConfig() {
-    static const OwnedConfig owned{makePrivateConfig()};
-    return owned.config;
-}
 
 cairo_font_options_t* fixedFontOptions() {
     cairo_font_options_t* options = cairo_font_options_create();
@@ -106,8 +35,11 @@ struct Engine {
     PangoLayout* layout = nullptr;
 
     Engine() {
+        // The configuration comes first: it is also the process's default by then, which the
+        // font map's own start-up would otherwise build from the machine's configuration.
+        FcConfig* config = detail::privateFontConfig();
         map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), privateConfig());
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
         measuring = makeContext();
         drawing = makeContext();
         layout = pango_layout_new(measuring);
@@ -198,11 +130,6 @@ void setUp(PangoLayout* layout, std::string_view text, const ResolvedFont& font)
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 }
 
-ResolvedFont scaled(ResolvedFont font, double scale) {
-    font.size *= scale;
-    return font;
-}
-
 double shapeLine(std::string_view text, const ResolvedFont& font) {
     PangoLayout* layout = engine().layout;
     pango_layout_set_width(layout, -1);
@@ -230,223 +157,24 @@ double measureLine(std::string_view text, const ResolvedFont& font) {
     return width;
 }
 
-std::string_view trimEnd(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-struct WrappedLine {
-    std::size_t start;
-    std::string text;
-    double width;
-};
-
-std::vector<WrappedLine> wrap(std::string_view text, const ResolvedFont& font, double width,
-                              PangoWrapMode mode) {
+// Pango's own line breaking, so wrapped lines end where the shaper's rules put them.
+std::vector<LineBreak> breakLines(std::string_view text, const ResolvedFont& font, double width,
+                                  bool insideWords) {
     PangoLayout* layout = engine().layout;
     setUp(layout, text, font);
     // Past a kilometre of text the width no longer matters, and the cast must not overflow.
     double units = std::clamp(std::floor(width * PANGO_SCALE), 0.0, 1e6 * PANGO_SCALE);
     pango_layout_set_width(layout, static_cast<int>(units));
-    pango_layout_set_wrap(layout, mode);
-    std::vector<WrappedLine> lines;
+    pango_layout_set_wrap(layout, insideWords ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    std::vector<LineBreak> lines;
     for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr;
          item = item->next) {
         const auto* line = static_cast<const PangoLayoutLine*>(item->data);
         auto start = static_cast<std::size_t>(line->start_index);
-        lines.push_back({start, std::string(trimEnd(text.substr(start, line->length))), 0});
+        lines.push_back({start, std::string(trimEnd(text.substr(start, line->length)))});
     }
     pango_layout_set_width(layout, -1);
-    for (WrappedLine& line : lines) line.width = measureLine(line.text, font);
     return lines;
-}
-
-// Code point boundaries strictly inside `text`, so a cut never splits a character.
-std::vector<std::size_t> cutPoints(std::string_view text) {
-    std::vector<std::size_t> points;
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) points.push_back(i);
-    }
-    return points;
-}
-
-// As many leading characters as fit before the ellipsis; the ellipsis alone when none do.
-std::string truncateTail(std::string_view text, const ResolvedFont& font, double width) {
-    std::vector<std::size_t> points = cutPoints(text);
-    auto candidate = [&](std::size_t cut) {
-        return std::string(trimEnd(text.substr(0, cut))) + std::string(kEllipsis);
-    };
-    std::size_t low = 0;
-    std::size_t high = points.size();  // candidates points[0 .. high) tested by bisection
-    std::string best(kEllipsis);
-    while (low < high) {
-        std::size_t middle = (low + high) / 2;
-        std::string attempt = candidate(points[middle]);
-        if (measureLine(attempt, font) <= width + kFitTolerance) {
-            best = std::move(attempt);
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return best;
-}
-
-std::vector<std::string> paragraphs(std::string_view text) {
-    std::vector<std::string> result;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = text.find('\n', start);
-        result.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return result;
-}
-
-double lineHeight(const ResolvedFont& font, double scale) {
-    return kLineHeight * font.size * scale;
-}
-
-detail::FittedText finish(std::vector<std::string> lines, double width, const ResolvedFont& font,
-                          double scale, bool truncated, std::optional<double> proposedWidth) {
-    double reportedWidth = detail::ceilToGrid(width);
-    // Rounding up to the grid must not make a text that fits report more than it was offered.
-    if (proposedWidth && width <= *proposedWidth + kFitTolerance) {
-        reportedWidth = std::min(reportedWidth, std::max(*proposedWidth, 0.0));
-    }
-    double height = detail::ceilToGrid(static_cast<double>(lines.size()) * lineHeight(font, scale));
-    return {std::move(lines), Size{reportedWidth, height}, scale, truncated};
-}
-
-std::string joinedLines(std::string_view text) {
-    std::string single(text);
-    std::replace(single.begin(), single.end(), '\n', ' ');
-    return single;
-}
-
-detail::FittedText fitOneLine(const std::string& text, const ResolvedFont& font,
-                              std::optional<double> width, std::optional<double> height,
-                              double minimumScale) {
-    std::string line = joinedLines(text);
-    double natural = measureLine(line, font);
-    double scale = 1;
-    if (width && natural > *width) scale = *width / natural;
-    if (height && lineHeight(font, 1) > *height)
-        scale = std::min(scale, *height / lineHeight(font, 1));
-    scale = std::max(scale, minimumScale);
-    double drawnWidth = scale == 1 ? natural : measureLine(line, scaled(font, scale));
-    // Widths are close to proportional to the size; a couple of corrections absorb the rest.
-    for (int attempt = 0; attempt < 3 && width && drawnWidth > *width && scale > minimumScale;
-         ++attempt) {
-        scale = std::max(minimumScale, scale * (*width / drawnWidth) * (1 - 1e-9));
-        drawnWidth = measureLine(line, scaled(font, scale));
-    }
-    bool truncated = false;
-    if (width && drawnWidth > *width + kFitTolerance) {
-        line = truncateTail(line, scaled(font, scale), *width);
-        drawnWidth = measureLine(line, scaled(font, scale));
-        truncated = true;
-    }
-    return finish({line}, drawnWidth, font, scale, truncated, width);
-}
-
-struct Wrapping {
-    std::vector<WrappedLine> lines;
-    double width = 0;
-};
-
-Wrapping wrapped(const std::string& text, const ResolvedFont& font, double width,
-                 PangoWrapMode mode) {
-    Wrapping result{wrap(text, font, width, mode), 0};
-    for (const WrappedLine& line : result.lines) result.width = std::max(result.width, line.width);
-    return result;
-}
-
-detail::FittedText fitLines(const std::string& text, const ResolvedFont& font,
-                            std::optional<double> width, std::optional<double> height,
-                            std::optional<int> lineLimit, double minimumScale) {
-    const std::size_t maxLines = lineLimit ? static_cast<std::size_t>(std::max(*lineLimit, 1))
-                                           : std::numeric_limits<std::size_t>::max();
-    auto fitsHeight = [&](std::size_t count, double scale) {
-        return !height ||
-               static_cast<double>(count) * lineHeight(font, scale) <= *height + kFitTolerance;
-    };
-
-    std::vector<std::string> natural = paragraphs(text);
-    double naturalWidth = 0;
-    for (const std::string& line : natural)
-        naturalWidth = std::max(naturalWidth, measureLine(line, font));
-    if ((!width || naturalWidth <= *width + kFitTolerance) && natural.size() <= maxLines &&
-        fitsHeight(natural.size(), 1)) {
-        return finish(std::move(natural), naturalWidth, font, 1, false, width);
-    }
-    if (!width) return finish(std::move(natural), naturalWidth, font, 1, false, width);
-
-    // Whole words only: a word that does not fit makes the line too wide, which asks for a
-    // smaller size before any word is broken.
-    auto attempt = [&](double scale) {
-        Wrapping result = wrapped(text, scaled(font, scale), *width, PANGO_WRAP_WORD);
-        bool fits = result.lines.size() <= maxLines && result.width <= *width + kFitTolerance &&
-                    fitsHeight(result.lines.size(), scale);
-        return std::pair{fits, std::move(result)};
-    };
-    auto toFitted = [&](Wrapping result, double scale) {
-        std::vector<std::string> lines;
-        for (WrappedLine& line : result.lines) lines.push_back(std::move(line.text));
-        return finish(std::move(lines), result.width, font, scale, false, width);
-    };
-
-    if (auto [fits, result] = attempt(1); fits) return toFitted(std::move(result), 1);
-    if (minimumScale < 1) {
-        if (auto [fits, smallest] = attempt(minimumScale); fits) {
-            double low = minimumScale;
-            double high = 1;
-            Wrapping best = std::move(smallest);
-            for (int step = 0; step < 10; ++step) {
-                double middle = (low + high) / 2;
-                if (auto [middleFits, result] = attempt(middle); middleFits) {
-                    low = middle;
-                    best = std::move(result);
-                } else {
-                    high = middle;
-                }
-            }
-            return toFitted(std::move(best), low);
-        }
-    }
-
-    // At the smallest size it still does not fit: break inside words, keep the lines there is
-    // room for, and truncate the last one kept.
-    const ResolvedFont smallest = scaled(font, minimumScale);
-    Wrapping result = wrapped(text, smallest, *width, PANGO_WRAP_WORD_CHAR);
-    std::size_t room = result.lines.size();
-    room = std::min(room, maxLines);
-    if (height) {
-        auto fitting = static_cast<std::size_t>(
-            std::floor((*height + kFitTolerance) / lineHeight(font, minimumScale)));
-        room = std::min(room, std::max<std::size_t>(fitting, 1));
-    }
-    bool truncated = room < result.lines.size();
-    std::vector<std::string> lines;
-    double drawnWidth = 0;
-    for (std::size_t i = 0; i < room; ++i) {
-        std::string line = result.lines[i].text;
-        if (truncated && i + 1 == room) {
-            line = truncateTail(joinedLines(std::string_view(text).substr(result.lines[i].start)),
-                                smallest, *width);
-        }
-        drawnWidth = std::max(drawnWidth, measureLine(line, smallest));
-        lines.push_back(std::move(line));
-    }
-    return finish(std::move(lines), drawnWidth, font, minimumScale, truncated, width);
-}
-
-std::optional<double> usable(std::optional<double> length) {
-    if (!length || !std::isfinite(*length)) return std::nullopt;
-    return std::max(*length, 0.0);
 }
 
 }  // namespace
@@ -513,29 +241,9 @@ std::vector<std::string> wrongFaces(const std::vector<FaceUse>& uses) {
 
 namespace detail {
 
-double ceilToGrid(double value) {
-    // The small allowance keeps sums like 14.000000001 from growing a whole step.
-    return std::ceil(value * 3 - 1e-7) / 3;
-}
-
-FittedText fitText(const std::string& text, const ResolvedFont& font, ProposedSize proposal,
-                   std::optional<int> lineLimit, double minimumScaleFactor) {
-    double minimumScale = minimumScaleFactor;
-    if (!(minimumScale > 0) || minimumScale > 1) minimumScale = 1;
-    std::optional<double> width = usable(proposal.width);
-    // A zero height is a probe for the minimum, answered with a full-size line.
-    std::optional<double> height = usable(proposal.height);
-    if (height && *height <= 0) height.reset();
-
-    if (width && !text.empty()) {
-        const ResolvedFont smallest = scaled(font, minimumScale);
-        double ellipsisWidth = measureLine(kEllipsis, smallest);
-        if (*width < ellipsisWidth && *width < measureLine(joinedLines(text), smallest)) {
-            return finish({std::string(kEllipsis)}, ellipsisWidth, font, minimumScale, true, width);
-        }
-    }
-    if (lineLimit && *lineLimit <= 1) return fitOneLine(text, font, width, height, minimumScale);
-    return fitLines(text, font, width, height, lineLimit, minimumScale);
+const TextMeasure& shapedTextMeasure() {
+    static const TextMeasure measure{measureLine, breakLines};
+    return measure;
 }
 
 void showTextLine(cairo_t* cr, std::string_view line, const ResolvedFont& font, Point origin,

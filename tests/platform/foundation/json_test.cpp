@@ -101,6 +101,11 @@ TEST(JSONDecoderTest, DocumentsThatAreNotAKeyedObjectFail) {
         {"{\"s\": \"\xc0\xaf\"}", Kind::dataCorrupted},  // overlong encoding
         {"{\"s\": \"\xf0", Kind::dataCorrupted},         // a sequence cut short by the end
         {"{\"s\": \"\xe2\x82", Kind::dataCorrupted},
+        {R"({"s": "\udc00"})", Kind::dataCorrupted},            // a lone low surrogate
+        {R"({"s": "\ud800"})", Kind::dataCorrupted},            // a lone high surrogate
+        {R"({"s": "a\udfffb", "v": 1})", Kind::dataCorrupted},  // inside text
+        {R"({"\udc00": 1})", Kind::dataCorrupted},              // in a key
+        {R"({"s": "\ud800\ud800"})", Kind::dataCorrupted},      // high after high
         {std::string("{\"v\": 1}\0", 9), Kind::dataCorrupted},  // nothing may follow, not even NUL
         {std::string("{\"v\": 1\0}", 9), Kind::dataCorrupted},
     };
@@ -110,6 +115,12 @@ TEST(JSONDecoderTest, DocumentsThatAreNotAKeyedObjectFail) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().kind, c.kind);
     }
+}
+
+TEST(JSONDecoderTest, APairedSurrogateIsOneCharacter) {
+    auto c = JSONDecoder().container(R"({"s": "\ud83c\udf4e \u0436"})");
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(*c->decodeString("s"), "\xf0\x9f\x8d\x8e \xd0\xb6");
 }
 
 TEST(JSONDecoderTest, NestingIsLimitedTo512LevelsWithoutExhaustingTheStack) {

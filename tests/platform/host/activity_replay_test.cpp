@@ -219,12 +219,50 @@ TEST_F(ActivityReplayTest, AStatePastItsStaleDateIsMarkedStale) {
     }
 }
 
-TEST_F(ActivityReplayTest, FarApartTimestampsNeverOverflow) {
+TEST_F(ActivityReplayTest, ALineThatCannotBePrintedFailsAloneAndTheReplayGoesOn) {
     const long long low = -9223372036854775807LL - 1, high = 9223372036854775807LL;
-    const auto r = replay(push("start", low, 0, {{"stale-date", low}}) + push("update", high, 1));
+    // The first and last moments the host takes, as it prints them in Moscow.
+    const long long first = -62104060800LL, last = 253339228799LL;
+    const std::string loneLow = R"({"aps":{"event":"update","timestamp":)" +
+                                std::to_string(kEight + 2 * kHour) +
+                                R"(,"content-state":{"eaten":1,"target":2,"protein":3,"fat":4,)"
+                                R"("carbs":5,"note":"\udc00"}}})"
+                                "\n";
+    struct Case {
+        const char* name;
+        std::string bad;    // the payload on line 2
+        const char* error;  // what its line says
+    };
+    const Case cases[] = {
+        {"lowest timestamp", push("update", low, 1), "dataCorrupted: \"timestamp\""},
+        {"highest timestamp", push("update", high, 1), "dataCorrupted: \"timestamp\""},
+        {"stale date past year 9997", push("update", kEight + kHour, 1, {{"stale-date", high}}),
+         "dataCorrupted: \"stale-date\""},
+        {"dismissal date before year 2", push("end", kEight + kHour, 1, {{"dismissal-date", low}}),
+         "dataCorrupted: \"dismissal-date\""},
+        {"lone low surrogate", loneLow, "lone surrogate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r =
+            replay(push("start", kEight, 100) + c.bad + push("update", kEight + 3 * kHour, 900));
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(r.lines.size(), 3u);
+        EXPECT_EQ(r.lines[1]["result"], "failed");
+        EXPECT_NE(r.lines[1]["error"].get<std::string>().find(c.error), std::string::npos)
+            << r.lines[1].dump();
+        EXPECT_EQ(r.lines[2]["result"], "applied");
+        EXPECT_EQ(r.summary["failed"], 1);
+        EXPECT_EQ(r.summary["applied"], 2);
+    }
+
+    const auto r =
+        replay(push("start", first, 0, {{"stale-date", first}}) + push("update", last, 1));
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.lines[0]["timestamp"], "0002-01-01T02:30:17+02:30:17");
+    EXPECT_EQ(r.lines[1]["timestamp"], "9998-01-01T02:59:59+03:00");
     ASSERT_EQ(r.summary["stale"].size(), 1u);
-    EXPECT_GT(r.summary["stale"][0]["seconds"].get<double>(), 1.8e19);
+    EXPECT_EQ(r.summary["stale"][0]["seconds"], last - first);
 }
 
 TEST_F(ActivityReplayTest, EveryAppliedStateIsDrawnInTheFivePresentations) {

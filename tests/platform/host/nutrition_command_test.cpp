@@ -1,6 +1,7 @@
 // The nutrition widget as the host's command line serves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "support/host_in_process.hpp"
@@ -67,6 +68,13 @@ TEST_F(NutritionCommandTest, BadHostInputIsRefusedWithOneLine) {
         {"timeline --now yesterday", 2},
         {"timeline --now 2026-12-12T12:00:00", 2},  // no offset
         {"timeline --time-zone Mars/Base", 2},
+        {"timeline --time-zone /usr/share/zoneinfo/Europe/Moscow", 2},
+        {"timeline --time-zone Europe/../Europe/Moscow", 2},
+        {"timeline --time-zone libc:Europe/Moscow", 2},
+        {"timeline --now @253402300799", 2},  // its reload would fall past year 9999
+        {"timeline --now 0001-12-31T23:59:59Z", 2},
+        {"timeline --now 9998-01-01T00:00:00Z", 2},
+        {"timeline --now @-9223372036854775808", 2},
         {"timeline --os-version 17", 2},
         {"timeline --bogus", 2},
         {"frobnicate", 2},
@@ -87,6 +95,41 @@ TEST_F(NutritionCommandTest, BadHostInputIsRefusedWithOneLine) {
         EXPECT_EQ(help.exitCode, 0) << command;
         EXPECT_NE(help.out.find("usage:"), std::string::npos) << command;
     }
+}
+
+TEST_F(NutritionCommandTest, MomentsHaveFourDigitYearsAndTheZonesWholeOffset) {
+    struct Case {
+        const char* now;
+        const char* zone;
+        const char* date;
+        const char* after;
+    };
+    const Case cases[] = {
+        // Moscow kept local mean time, 2:30:17 ahead of UTC, until 1880.
+        {"0002-01-01T00:00:00Z", "Europe/Moscow", "0002-01-01T02:30:17+02:30:17",
+         "0002-01-01T03:00:17+02:30:17"},
+        {"@-58000000000", "UTC", "0132-01-20T16:53:20+00:00", "0132-01-20T17:23:20+00:00"},
+        {"9997-12-31T23:59:59Z", "UTC", "9997-12-31T23:59:59+00:00", "9998-01-01T00:29:59+00:00"},
+        // Printed to the whole second.
+        {"2026-12-12T12:00:00.25+03:00", "Europe/Moscow", "2026-12-12T12:00:00+03:00",
+         "2026-12-12T12:30:00+03:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        const auto r = runHost("timeline --container " + shellQuoted(dir.path().string()) +
+                               " --now " + c.now + " --time-zone " + c.zone);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto t = json::parse(r.out);
+        EXPECT_EQ(t["entries"][0]["date"], c.date);
+        EXPECT_EQ(t["policy"]["after"], c.after);
+        // What the host prints it takes back as the same moment.
+        const auto again = runHost("timeline --container " + shellQuoted(dir.path().string()) +
+                                   " --now " + std::string(c.date) + " --time-zone " + c.zone);
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        EXPECT_EQ(json::parse(again.out)["entries"][0]["date"], c.date);
+    }
+    EXPECT_NE(runHost("timeline --help").out.find("0002-01-01T00:00:00Z to 9997-12-31T23:59:59Z"),
+              std::string::npos);
 }
 
 TEST_F(NutritionCommandTest, BackgroundFollowsTheSystemVersion) {

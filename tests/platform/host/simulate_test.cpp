@@ -276,6 +276,38 @@ TEST_F(SimulateTest, ABadWriteShowsTheDefaultUntilTheNextGoodWrite) {
     EXPECT_EQ(p.summary["actions"], 6);
 }
 
+TEST_F(SimulateTest, ASnapshotIsStoredAsTheTextItHolds) {
+    const std::string rest =
+        R"("caloriesGoal":2100,"proteinsConsumed":1,"proteinsGoal":2,"fatsConsumed":3,)"
+        R"("fatsGoal":4,"carbsConsumed":5,"carbsGoal":6,"dateEpoch":1797022800})";
+    struct Case {
+        const char* name;
+        std::string snapshot;
+        json eaten;  // as the widget shows it at 12:30; the default's goal is 2000
+        long long goal;
+    };
+    const Case cases[] = {
+        {"a whole number past a double's precision",
+         R"({"caloriesConsumed":9007199254740993.0,)" + rest, 9007199254740993LL, 2100},
+        {"a repeated key: the first wins",
+         R"({"caloriesConsumed":100,"caloriesConsumed":200,)" + rest, 100, 2100},
+        {"spaces and escapes kept", "{ \"caloriesConsumed\" : 7 ,\n\"name\":\"\\u0436\"," + rest, 7,
+         2100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string snapshot = c.snapshot;
+        std::replace(snapshot.begin(), snapshot.end(), '\n', ' ');
+        const auto p =
+            play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T12:30:00+03:00",
+                 write("2026-12-12T12:10:00+03:00", snapshot));
+        ASSERT_EQ(p.status, 0) << p.err;
+        ASSERT_EQ(p.requests.size(), 2u);
+        EXPECT_EQ(p.requests[1]["entry"]["snapshot"]["caloriesConsumed"], c.eaten);
+        EXPECT_EQ(p.requests[1]["entry"]["snapshot"]["caloriesGoal"], c.goal);
+    }
+}
+
 TEST_F(SimulateTest, AStaleSpanStillRunningAtTheEndIsMarkedOpen) {
     const auto p = play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T12:20:00+03:00",
                         write("2026-12-12T12:05:00+03:00", record(700, 2000, kMoscowToday)));
@@ -323,6 +355,22 @@ TEST_F(SimulateTest, BadInputIsRefusedWithOneLine) {
          R"({"at":"@0","snapshot":"{}"})"
          "\n",
          1, "\"snapshot\" must be an object"},
+        {"a lone surrogate", range,
+         R"({"at":"@0","bytes":"\udc00"})"
+         "\n",
+         1, ":1: not valid JSON (a lone surrogate escape)"},
+        {"a number the decoder cannot read either", range,
+         R"({"at":"@0","snapshot":{"caloriesConsumed":1e400}})"
+         "\n",
+         1, "writes.jsonl:1: not valid JSON"},
+        {"a time given twice", range,
+         R"({"at":"@0","at":"@1","remove":true})"
+         "\n",
+         1, ":1: \"at\" given twice"},
+        {"a time past year 9997", range,
+         R"({"at":"@253402300799","remove":true})"
+         "\n",
+         1, ":1: cannot read \"at\""},
         {"remove false", range,
          R"({"at":"@0","remove":false})"
          "\n",

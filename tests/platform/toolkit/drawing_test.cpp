@@ -259,6 +259,31 @@ TEST(BitmapTest, PNGRoundTripKeepsEveryPixel) {
     EXPECT_EQ(decoded, image);
 }
 
+TEST(BitmapTest, EveryEncoderChoiceKeepsEveryPixel) {
+    // A drawing with every level of alpha, rows that repeat and rows that do not, and the
+    // smallest shapes a filter can get wrong at its edges (one pixel, one column, one row).
+    Bitmap drawn =
+        draw(ZStack({Circle().fill(kRed.opacity(0.7)), Text("1250")}).frame(40, 20), {41, 21}, 3)
+            .image;
+    const Bitmap pictures[] = {
+        drawn,
+        Bitmap{1, 1, {0x80402010}},
+        Bitmap{1, 3, {0xFF000000, 0x00000000, 0xFFFFFFFF}},
+        Bitmap{4, 1, {0xFF102030, 0xFF102030, 0x7F7F0000, 0x01010101}},
+    };
+    for (PNGFilter filter : {PNGFilter::none, PNGFilter::sub, PNGFilter::up}) {
+        for (int level : {0, 1, 6, 12}) {
+            for (const Bitmap& image : pictures) {
+                SCOPED_TRACE(testing::Message()
+                             << "filter " << static_cast<int>(filter) << " level " << level
+                             << " size " << image.width << "x" << image.height);
+                EXPECT_EQ(decodePNG(encodePNG(image, {filter, level})), image);
+            }
+        }
+    }
+    EXPECT_THROW(encodePNG(drawn, {PNGFilter::up, 13}), std::invalid_argument);
+}
+
 TEST(BitmapTest, BadInputIsRefused) {
     EXPECT_THROW(decodePNG("not a png"), std::runtime_error);
     EXPECT_THROW(encodePNG(Bitmap{}), std::invalid_argument);

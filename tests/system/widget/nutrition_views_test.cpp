@@ -3,14 +3,13 @@
 #include <cmath>
 #include <limits>
 
-#include "entry/platform_version.hpp"
 #include "platform/widgetkit/environment.hpp"
 #include "style/calories.hpp"
 #include "style/palette.hpp"
+#include "style/progress_ring.hpp"
 #include "system/system_fixture.hpp"
 #include "system/widget/tree_support.hpp"
 #include "widget/components/macro_bar.hpp"
-#include "widget/components/progress_ring.hpp"
 #include "widget/nutrition_presentations.hpp"
 #include "widget/nutrition_widget_view.hpp"
 
@@ -185,28 +184,6 @@ TEST(NutritionWidgetViewTest, DispatchesByTheFamilyBeingRendered) {
     NutritionEntry later = entry;
     later.date = foundation::Date{1797069600};
     EXPECT_EQ(toolkit::View(NutritionWidgetView(entry)), toolkit::View(NutritionWidgetView(later)));
-}
-
-TEST(PlatformVersionTest, ComparesMajorThenMinorThenPatch) {
-    struct Case {
-        int running[3];
-        int threshold[3];
-        bool atLeast;
-    };
-    const Case cases[] = {
-        {{16, 0, 3}, {16, 1, 0}, false}, {{16, 1, 0}, {16, 1, 0}, true},
-        {{16, 0, 9}, {16, 1, 0}, false}, {{17, 0, 0}, {16, 1, 0}, true},
-        {{17, 0, 0}, {16, 9, 9}, true},  {{16, 7, 2}, {17, 0, 0}, false},
-        {{17, 0, 0}, {17, 0, 0}, true},  {{18, 2, 0}, {17, 0, 0}, true},
-        {{16, 1, 0}, {16, 1, 1}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.running[0]) + "." + std::to_string(c.running[1]) + "." +
-                     std::to_string(c.running[2]));
-        EXPECT_EQ(isVersionAtLeast(c.running[0], c.running[1], c.running[2], c.threshold[0],
-                                   c.threshold[1], c.threshold[2]),
-                  c.atLeast);
-    }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // ProgressRing: a faint track, an arc showing a fraction from twelve o'clock, content in the
-// middle.
+// middle; the nutrition widget's calorie ring and the live activity's ring are both one.
 #pragma once
 
 #include <algorithm>
 #include <functional>
-#include <numbers>
+#include <string_view>
 
 #include "platform/toolkit/view.hpp"
 #include "style/palette.hpp"
@@ -17,7 +17,13 @@ inline double clampedProgress(double progress) {
     return std::min(atLeastZero, 1.0);
 }
 
-template <class Content>
+// The fraction as given. For a caller whose fraction is already at most 1 and that keeps values
+// below 0 in its tree: the toolkit draws no arc for them either way.
+inline double unclampedProgress(double progress) {
+    return progress;
+}
+
+template <class Content = toolkit::View>
 struct ProgressRing {
     static constexpr std::string_view viewName = "ProgressRing";
 
@@ -25,15 +31,19 @@ struct ProgressRing {
     toolkit::Color color;
     double lineWidth;
     std::function<Content()> content;
+    // The unfilled circle under the arc.
+    toolkit::Color track = palette::trackColor();
+    // Where the arc ends for `progress`.
+    double (*arcEnd)(double) = clampedProgress;
 
     toolkit::View body() const {
         using namespace toolkit;
         return ZStack(
             Alignment::center,
             {
-                Circle().stroke(palette::trackColor(), StrokeStyle{.lineWidth = lineWidth}),
+                Circle().stroke(track, StrokeStyle{.lineWidth = lineWidth}),
                 Circle()
-                    .trim(0, clampedProgress(progress))
+                    .trim(0, arcEnd(progress))
                     .stroke(color, StrokeStyle{.lineWidth = lineWidth, .lineCap = LineCap::round})
                     .rotationEffect(Angle::degrees(-90), UnitPoint::center),
                 View(content()),

@@ -1,0 +1,213 @@
+// Widgets and live-activity presentations drawn as the simulated phone shows them, through the
+// toolkit's render path: the host's part is the canvas size, where the content goes, and the
+// backdrop painted under it.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/os_version.hpp"
+#include "platform/host/drawing.hpp"
+#include "platform/toolkit/render.hpp"
+
+namespace host::drawing {
+
+using toolkit::Canvas;
+using toolkit::Color;
+using toolkit::LayoutResult;
+using toolkit::Rect;
+using toolkit::RenderRequest;
+using toolkit::Size;
+
+namespace {
+
+// Fixed colours of the simulated screens, dark appearance.
+const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // lock screen behind banners
+const Color kDefaultWidgetBackground = Color::black();   // a widget that paints none
+const Color kIsland = Color::black();
+
+constexpr double kWidgetCornerRadius = 22;
+constexpr double kHomeScreenMargin = 16;
+constexpr double kBannerCornerRadius = 22;
+constexpr double kIslandCornerRadius = 44;
+constexpr double kIslandHeight = 36.67;
+constexpr double kActivityMinHeight = 84;
+constexpr double kActivityMaxHeight = 160;
+constexpr double kCompactMargin = 6;
+constexpr double kExpandedSideMargin = 16;
+constexpr double kExpandedVerticalMargin = 12;
+constexpr double kExpandedBottomGap = 6;
+
+bool isAccessory(const widgetkit::WidgetFamily& family) {
+    return family.name().rfind("accessory", 0) == 0;
+}
+
+Size familySize(const widgetkit::WidgetFamily& family, const Device& device) {
+    if (family == widgetkit::WidgetFamily::systemMedium()) return device.medium;
+    if (family == widgetkit::WidgetFamily::systemLarge()) return device.large;
+    if (family == widgetkit::WidgetFamily::accessoryCircular()) return device.circular;
+    // Families the host has no size for are shown at the small size.
+    return device.small;
+}
+
+Rect inset(Rect r, double by) {
+    return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by};
+}
+
+RenderRequest requestFor(Size points, const DrawOptions& options) {
+    return RenderRequest{.canvas = points, .scale = options.scale};
+}
+
+Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options) {
+    Picture picture;
+    picture.points = request.canvas;
+    if (options.format == ImageFormat::svg) {
+        toolkit::SVGResult result = toolkit::renderSVG(view, request);
+        picture.wrongFaces = toolkit::wrongFaces(result.faces);
+        picture.bytes = std::move(result.svg);
+    } else {
+        toolkit::RenderResult result = toolkit::render(view, request);
+        picture.wrongFaces = toolkit::wrongFaces(result.faces);
+        picture.bytes = toolkit::encodePNG(result.image);
+    }
+    return picture;
+}
+
+// The island's black shape, everything after it clipped to the shape.
+void paintIsland(Canvas& canvas, Rect bounds, double cornerRadius) {
+    canvas.fillRoundedRect(bounds, cornerRadius, kIsland);
+    canvas.clipRoundedRect(bounds, cornerRadius);
+}
+
+Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptions& options) {
+    // Leading and trailing beside the camera, bottom across the inner width below.
+    const Device& device = *options.device;
+    const double width = device.activityWidth;
+    const double camera = device.compactIslandWidth - 2 * device.compactSlotWidth;
+    const double sideWidth = (width - camera) / 2 - kExpandedSideMargin;
+    const double innerWidth = width - 2 * kExpandedSideMargin;
+    std::vector<std::pair<const widgetkit::DynamicIslandExpandedRegion*, LayoutResult>> side, below;
+    double rowHeight = kIslandHeight, bottomHeight = 0;
+    for (const auto& region : content.regions) {
+        using P = widgetkit::DynamicIslandExpandedRegionPosition;
+        const bool bottom = region.position == P::bottom || region.position == P::center;
+        const double w = bottom ? (region.position == P::center ? camera : innerWidth) : sideWidth;
+        LayoutResult l = toolkit::layout(region.content, toolkit::ProposedSize{w, std::nullopt});
+        if (bottom) {
+            bottomHeight += (bottomHeight > 0 ? kExpandedBottomGap : 0) + l.size.height;
+            below.emplace_back(&region, std::move(l));
+        } else {
+            rowHeight = std::max(rowHeight, l.size.height);
+            side.emplace_back(&region, std::move(l));
+        }
+    }
+    const double height = std::clamp(kExpandedVerticalMargin + rowHeight +
+                                         (below.empty() ? 0 : kExpandedBottomGap + bottomHeight) +
+                                         kExpandedVerticalMargin,
+                                     kActivityMinHeight, kActivityMaxHeight);
+    for (auto& [region, l] : side) {
+        const bool leading =
+            region->position == widgetkit::DynamicIslandExpandedRegionPosition::leading;
+        const double x = leading ? kExpandedSideMargin : width - kExpandedSideMargin - l.size.width;
+        l.translate({x, kExpandedVerticalMargin + (rowHeight - l.size.height) / 2});
+    }
+    double y = kExpandedVerticalMargin + rowHeight + kExpandedBottomGap;
+    for (auto& [region, l] : below) {
+        l.translate({(width - l.size.width) / 2, y});
+        y += l.size.height + kExpandedBottomGap;
+    }
+
+    // The regions are views of their own, each laid out in its slot, so they are painted with
+    // the island rather than as one view. Regions are not clipped to their slots, only to the
+    // island.
+    RenderRequest request = requestFor({width, height}, options);
+    request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+        paintIsland(canvas, {0, 0, width, height}, kIslandCornerRadius);
+        for (const auto& [region, l] : side) canvas.draw(l);
+        for (const auto& [region, l] : below) canvas.draw(l);
+    };
+    return draw(toolkit::EmptyView(), request, options);
+}
+
+}  // namespace
+
+Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
+                   const DrawOptions& options) {
+    const Size size = familySize(family, *options.device);
+    const Rect bounds{0, 0, size.width, size.height};
+    const bool accessory = isAccessory(family);
+    const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
+    RenderRequest request = requestFor(size, options);
+    request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
+    request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+        if (accessory) {
+            // Lock-screen accessories sit on the wallpaper, in their own circle.
+            canvas.fillRect(bounds, kWallpaper);
+            canvas.clipRoundedRect(bounds, std::min(size.width, size.height) / 2);
+            if (layout.containerBackground)
+                canvas.fillRect(bounds, layout.containerBackground->color);
+        } else {
+            canvas.clipRoundedRect(bounds, kWidgetCornerRadius);
+            // The container background covers the whole widget, margins included.
+            canvas.fillRect(bounds, layout.containerBackground ? layout.containerBackground->color
+                                                               : kDefaultWidgetBackground);
+        }
+    };
+    return draw(view, request, options);
+}
+
+Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const Device& device = *options.device;
+    switch (content.presentation) {
+        case ActivityPresentation::lockScreen: {
+            // The banner is as tall as its content, within the platform's limits.
+            const LayoutResult probe = toolkit::layout(
+                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt});
+            const double height =
+                std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
+            const Rect bounds{0, 0, device.activityWidth, height};
+            RenderRequest request = requestFor({bounds.width, bounds.height}, options);
+            request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+                canvas.clipRoundedRect(bounds, kBannerCornerRadius);
+                canvas.fillRect(bounds, kWallpaper);
+                if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
+                    canvas.fillRect(bounds, **layout.activityBackgroundTint);
+            };
+            return draw(content.view, request, options);
+        }
+        case ActivityPresentation::compactLeading:
+        case ActivityPresentation::compactTrailing: {
+            const Size size{device.compactIslandWidth, kIslandHeight};
+            const bool leading = content.presentation == ActivityPresentation::compactLeading;
+            RenderRequest request = requestFor(size, options);
+            // Each view has its slot beside the camera, less the margin at the island's edge.
+            request.content = leading ? Rect{kCompactMargin, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height}
+                                      : Rect{size.width - device.compactSlotWidth, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height};
+            request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+                paintIsland(canvas, {0, 0, size.width, size.height}, size.height / 2);
+            };
+            return draw(content.view, request, options);
+        }
+        case ActivityPresentation::minimal: {
+            const LayoutResult probe = toolkit::layout(
+                content.view, toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
+                                                    kIslandHeight - 2 * kCompactMargin});
+            // Wider content widens the circle into an oval, up to 45 points.
+            const double width =
+                std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
+            const Rect bounds{0, 0, width, kIslandHeight};
+            RenderRequest request = requestFor({width, kIslandHeight}, options);
+            request.content = inset(bounds, kCompactMargin);
+            request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+                paintIsland(canvas, bounds, kIslandHeight / 2);
+            };
+            return draw(content.view, request, options);
+        }
+        case ActivityPresentation::expanded:
+            break;
+    }
+    return drawExpanded(content, options);
+}
+
+}  // namespace host::drawing

@@ -1,0 +1,15 @@
+// The host's drawing calls when the drawing side is linked into the same executable.
+#include "platform/host/drawing.hpp"
+
+namespace host {
+
+Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
+                   const DrawOptions& options) {
+    return drawing::drawWidget(view, family, options);
+}
+
+Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
+    return drawing::drawActivity(content, options);
+}
+
+}  // namespace host

@@ -1,0 +1,63 @@
+// Files the host writes and reads: whole replacements that never leave half a file, the store's
+// writer lock, output folders built aside, and file arguments read whatever kind of file they are.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The file that `path` leads to through any symbolic links (the last one may not exist yet).
+// Throws std::runtime_error on a loop of links.
+std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// Replaces the file at `path`, through symbolic links, with `bytes`: written completely to a
+// temporary name beside it, flushed to disk, renamed over it, and the folder flushed. An existing
+// file keeps its mode and, where the system allows, its owner. On failure the old file is left
+// byte for byte and std::runtime_error carries the system's reason.
+void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Removes the temporary files of `path` that writers which no longer run left behind.
+void removeStaleTemporaries(const std::filesystem::path& path);
+
+// An exclusive advisory lock on a lock file beside `path`, held while the object lives, so that
+// read-modify-write cycles of different processes take turns.
+class FileLock {
+  public:
+    explicit FileLock(const std::filesystem::path& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
+// An output folder built aside: files are written under path(), and commit() moves them into
+// the target folder, the file named `last` after all others, so that a failure before commit()
+// leaves the target as it was. Files already in the target and not rewritten are kept.
+class StagedFolder {
+  public:
+    explicit StagedFolder(const std::filesystem::path& target, std::string last = "index.html");
+    ~StagedFolder();
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    const std::filesystem::path& path() const { return staging_; }
+    const std::filesystem::path& target() const { return target_; }
+    void commit();
+
+  private:
+    std::filesystem::path target_;
+    std::filesystem::path staging_;
+    std::string last_;
+    bool committed_ = false;
+};
+
+// The bytes of a file argument, or of standard input for "-": a regular file, a pipe or a
+// process substitution alike. Throws std::runtime_error with one line (a folder is named as one)
+// and refuses more than `maxBytes`.
+std::string readFileArgument(const std::string& path, std::size_t maxBytes = std::size_t{64} << 20);
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// The environment layout hands down the tree: fonts, colours and limits that the environment
+// modifiers set for the texts and shapes below them.
+#pragma once
+
+#include <optional>
+
+#include "platform/toolkit/color.hpp"
+#include "platform/toolkit/font.hpp"
+#include "platform/toolkit/modifier.hpp"
+#include "platform/toolkit/shape.hpp"
+
+namespace toolkit {
+
+// What the host gives the root view; the modifiers in the tree refine it on the way down.
+struct Environment {
+    Font font = Font::body();
+    std::optional<FontWeight> fontWeight;  // set by fontWeight(); a weight given in the font wins
+    // Unstyled text and shapes use it; hierarchical styles (secondary, ...) are levels of it.
+    Color primary = Color::white();
+    std::optional<Color> foreground;  // set by foregroundColor() and foregroundStyle()
+    std::optional<int> lineLimit;
+    double minimumScaleFactor = 1;
+    LabelStyle labelStyle = LabelStyle::automatic;
+    GaugeStyle gaugeStyle = GaugeStyle::automatic;
+
+    // The foreground style in effect, as a colour.
+    Color foregroundColor() const { return foreground.value_or(primary); }
+    // `style` as a colour here: a colour as given, a level as that level of the foreground.
+    Color resolve(const ShapeStyle& style) const;
+};
+
+// The opacity each hierarchical level applies to the foreground colour.
+double opacityOf(HierarchicalShapeStyle level);
+
+// What a modifier does in layout.
+enum class ModifierRole {
+    layout,       // sizes or places its content: frames, padding
+    drawing,      // keeps its content's size and place, changes how it is drawn
+    environment,  // sets an environment value for what is inside
+    host,         // read by the widget host, nothing for layout or drawing
+};
+
+ModifierRole roleOf(const Modifier& modifier);
+
+// `environment` with what `modifier` sets; unchanged for modifiers that set nothing.
+Environment applying(Environment environment, const Modifier& modifier);
+
+}  // namespace toolkit

@@ -1,0 +1,194 @@
+// Leaves and composed leaves: texts, symbols, labels, gauges, shapes and geometry readers.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/toolkit/frame_layout.hpp"
+#include "platform/toolkit/layouter.hpp"
+#include "platform/toolkit/symbols.hpp"
+#include "platform/toolkit/text_engine.hpp"
+#include "platform/toolkit/view_walk.hpp"
+
+namespace toolkit::detail {
+
+namespace {
+
+// A Label's gap between icon and title, in ems of its font.
+constexpr double kLabelGapEm = 0.5;
+// The circular gauge, relative to its diameter, and its labels' fonts.
+constexpr double kGaugeLineWidth = 0.085;
+constexpr double kGaugeIdealDiameter = 72;
+constexpr double kGaugeValueInset = 6;
+constexpr double kGaugeValueLift = 2;
+constexpr double kGaugeLabelFontSize = 12;
+constexpr double kGaugeValueFontSize = 20;
+
+// The pieces of a shape's trims composed into one, each within the part the ones before left.
+Trim composedTrim(const std::vector<Trim>& trims) {
+    double from = 0;
+    double to = 1;
+    for (const Trim& trim : trims) {
+        double a = std::clamp(trim.from, 0.0, 1.0);
+        double b = std::clamp(trim.to, 0.0, 1.0);
+        if (std::isnan(trim.from) || std::isnan(trim.to)) a = b = 0;
+        double length = to - from;
+        double newFrom = from + length * a;
+        double newTo = from + length * std::max(a, b);
+        from = newFrom;
+        to = newTo;
+    }
+    return {from, to};
+}
+
+}  // namespace
+
+Size Layouter::node(const TextNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    return text(node.content.resolved(), proposal, context, record, context.environment.lineLimit);
+}
+
+Size Layouter::text(const std::string& content, ProposedSize proposal, const Context& context,
+                    bool record, std::optional<int> lineLimit) {
+    const Environment& environment = context.environment;
+    const ResolvedFont font = resolveFont(environment.font, environment.fontWeight);
+    const double minimumScale = environment.minimumScaleFactor;
+    const FittedText& fitted = texts_.get({content, font, proposal, lineLimit, minimumScale}, [&] {
+        return fitText(shapedTextMeasure(), content, font, proposal, lineLimit, minimumScale);
+    });
+    Opened opened = open(record, ElementKind::text, "Text", context);
+    if (LayoutElement* element = this->element(opened)) {
+        ResolvedFont drawn = font;
+        drawn.size = font.size * fitted.scale;
+        element->text = PlacedText{content,          fitted.lines, drawn,       fitted.scale,
+                                   fitted.truncated, lineLimit,    minimumScale};
+    }
+    return close(opened, fitted.size);
+}
+
+Size Layouter::node(const ImageNode& node, ProposedSize, const Context& context, bool record) {
+    return symbol(node.systemName, context, record);
+}
+
+Size Layouter::symbol(const std::string& name, const Context& context, bool record) {
+    const double fontSize =
+        resolveFont(context.environment.font, context.environment.fontWeight).size;
+    Opened opened = open(record, ElementKind::symbol, "Image", context);
+    if (LayoutElement* element = this->element(opened)) element->symbol = name;
+    return close(opened, symbolSize(name, fontSize));
+}
+
+Size Layouter::node(const LabelNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    Opened opened = open(record, ElementKind::label, "Label", context);
+    const Context inner = childContext(context);
+    const LabelStyle style = context.environment.labelStyle;
+    const bool showsIcon = style != LabelStyle::titleOnly;
+    const bool showsTitle = style != LabelStyle::iconOnly;
+    const double fontSize =
+        resolveFont(context.environment.font, context.environment.fontWeight).size;
+
+    Size icon = showsIcon ? symbolSize(node.systemImage, fontSize) : Size{};
+    double gap = showsIcon && showsTitle ? kLabelGapEm * fontSize : 0;
+    ProposedSize titleProposal{inset(proposal.width, icon.width + gap), proposal.height};
+    const std::string title = node.title.resolved();
+    Size titleSize = showsTitle ? text(title, titleProposal, inner, false, 1) : Size{};
+    const double height = std::max(icon.height, titleSize.height);
+    if (record) {
+        if (showsIcon) {
+            std::size_t from = mark();
+            symbol(node.systemImage, inner, true);
+            shift(true, from, {0, (height - icon.height) / 2});
+        }
+        if (showsTitle) {
+            std::size_t from = mark();
+            text(title, titleProposal, inner, true, 1);
+            shift(true, from, {icon.width + gap, (height - titleSize.height) / 2});
+        }
+    }
+    return close(opened, {icon.width + gap + titleSize.width, height});
+}
+
+Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    Opened opened = open(record, ElementKind::gauge, "Gauge", context);
+    const Size size = filling(proposal, kGaugeIdealDiameter);
+    const double diameter = std::min(size.width, size.height);
+    const double lineWidth = kGaugeLineWidth * diameter;
+    const double radius = std::max(diameter / 2 - lineWidth / 2, 0.0);
+    const Point center{size.width / 2, size.height / 2};
+
+    double value = (node.value - node.lowerBound) / (node.upperBound - node.lowerBound);
+    if (!std::isfinite(value)) {
+        value = node.value > node.upperBound ? 1 : 0;  // also NaN and empty ranges
+    }
+    if (LayoutElement* element = this->element(opened)) {
+        element->gauge = PlacedGauge{std::clamp(value, 0.0, 1.0), lineWidth, radius, center};
+    }
+
+    if (record) {
+        // The style sets its own fonts; a font set on a label itself still wins.
+        Context valueContext = childContext(context);
+        valueContext.environmentKey = mixedKey(context.environmentKey, &node, 1);
+        valueContext.environment.font =
+            Font::system(kGaugeValueFontSize, FontWeight::medium, FontDesign::rounded);
+        valueContext.environment.fontWeight.reset();
+        valueContext.environment.lineLimit = 1;  // the figure in the ring is never wrapped
+        Context labelContext = childContext(context);
+        labelContext.environmentKey = mixedKey(context.environmentKey, &node, 2);
+        labelContext.environment.font = Font::system(kGaugeLabelFontSize);
+
+        const ProposedSize valueProposal{std::max(2 * radius - lineWidth - kGaugeValueInset, 0.0),
+                                         std::nullopt};
+        Size valueSize = place(node.currentValueLabel, valueProposal, valueContext, false);
+        placeChildAt(
+            node.currentValueLabel, valueProposal, valueContext, true,
+            {center.x - valueSize.width / 2, center.y - kGaugeValueLift - valueSize.height / 2});
+
+        // The opening at the bottom holds the bounds' labels when given, else the gauge's label.
+        const double bottom = center.y + diameter / 2 - lineWidth / 2;
+        const ProposedSize ideal{};
+        auto inOpening = [&](const View& label, double centerX) {
+            Size labelSize = place(label, ideal, labelContext, false);
+            placeChildAt(label, ideal, labelContext, true,
+                         {centerX - labelSize.width / 2, bottom - labelSize.height});
+        };
+        if (!isAbsent(node.minimumValueLabel) || !isAbsent(node.maximumValueLabel)) {
+            const double reach = radius * std::sqrt(0.5);
+            inOpening(node.minimumValueLabel, center.x - reach);
+            inOpening(node.maximumValueLabel, center.x + reach);
+        } else {
+            inOpening(node.label, center.x);
+        }
+    }
+    return close(opened, size);
+}
+
+Size Layouter::node(const ShapeNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    const Environment& environment = context.environment;
+    Opened opened =
+        open(record, ElementKind::shape, std::string(toString(node.shape.kind())), context);
+    if (LayoutElement* element = this->element(opened)) {
+        element->color =
+            node.style ? environment.resolve(*node.style) : environment.foregroundColor();
+        element->shape = PlacedShape{node.shape, node.paint, composedTrim(node.shape.trims())};
+    }
+    return close(opened, filling(proposal));
+}
+
+Size Layouter::node(const GeometryReaderNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    Opened opened = open(record, ElementKind::geometryReader, "GeometryReader", context);
+    Size size = filling(proposal);
+    // The content is built for the reader's size and starts at its top-leading corner.
+    place(readerContent(node, size), ProposedSize::exactly(size), childContext(context), record);
+    return close(opened, size);
+}
+
+const View& Layouter::readerContent(const GeometryReaderNode& node, Size size) {
+    auto key = std::make_tuple(&node, size.width, size.height);
+    auto found = readers_.find(key);
+    if (found == readers_.end()) found = readers_.emplace(key, node.contentFor(size)).first;
+    return found->second;
+}
+
+}  // namespace toolkit::detail

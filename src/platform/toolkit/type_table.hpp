@@ -1,0 +1,37 @@
+// The type table: text styles to point sizes and weights, and the line box every font gets.
+#pragma once
+
+#include <optional>
+
+#include "platform/toolkit/font.hpp"
+
+namespace toolkit {
+
+// A font with its text style resolved to a size, weight and design.
+struct ResolvedFont {
+    double size = 17;
+    FontWeight weight = FontWeight::regular;
+    FontDesign design = FontDesign::standard;
+    bool operator==(const ResolvedFont&) const = default;
+};
+
+// The size of a text style, in points.
+double pointSize(TextStyle style);
+
+// A style's size and weight (headline is semibold), or a system font's size; then the weight
+// given by fontWeight() above it (`override`), unless the font names a weight itself.
+ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override = {});
+
+// The line box every font gets, in ems, so heights and baselines do not depend on the face.
+inline constexpr double kAscent = 0.9521;
+inline constexpr double kDescent = 0.2412;
+inline constexpr double kLineHeight = kAscent + kDescent;
+// The system font's cap height, in ems.
+inline constexpr double kCapHeight = 0.705;
+
+// One line's height at `fontSize` points.
+constexpr double lineHeightOf(double fontSize) {
+    return kLineHeight * fontSize;
+}
+
+}  // namespace toolkit
