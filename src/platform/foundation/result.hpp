@@ -20,11 +20,12 @@ struct DecodingError {
 
 const char* kindName(DecodingError::Kind kind);
 
-template <class T>
-class Result {
+// A value or an error of type E; every layer that reports errors as values uses this one shape.
+template <class T, class E>
+class BasicResult {
   public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(DecodingError error) : v_(std::move(error)) {}
+    BasicResult(T value) : v_(std::move(value)) {}
+    BasicResult(E error) : v_(std::move(error)) {}
 
     bool ok() const { return v_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -32,10 +33,13 @@ class Result {
     T&& value() && { return std::get<0>(std::move(v_)); }
     const T& operator*() const& { return value(); }
     const T* operator->() const { return &value(); }
-    const DecodingError& error() const { return std::get<1>(v_); }
+    const E& error() const { return std::get<1>(v_); }
 
   private:
-    std::variant<T, DecodingError> v_;
+    std::variant<T, E> v_;
 };
+
+template <class T>
+using Result = BasicResult<T, DecodingError>;
 
 }  // namespace foundation

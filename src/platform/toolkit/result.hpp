@@ -1,10 +1,10 @@
 // A value or the reason the toolkit could not make it from the caller's numbers: the toolkit's
-// one way of reporting what a caller decides about, in the shape of foundation's decoding result.
+// one way of reporting what a caller decides about, in the shape of foundation's results.
 #pragma once
 
 #include <string>
-#include <utility>
-#include <variant>
+
+#include "platform/foundation/result.hpp"
 
 namespace toolkit {
 
@@ -20,21 +20,6 @@ struct DrawingError {
 };
 
 template <class T>
-class Result {
-  public:
-    Result(T value) : v_(std::move(value)) {}
-    Result(DrawingError error) : v_(std::move(error)) {}
-
-    bool ok() const { return v_.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    const T& value() const& { return std::get<0>(v_); }
-    T&& value() && { return std::get<0>(std::move(v_)); }
-    const T& operator*() const& { return value(); }
-    const T* operator->() const { return &value(); }
-    const DrawingError& error() const { return std::get<1>(v_); }
-
-  private:
-    std::variant<T, DrawingError> v_;
-};
+using Result = foundation::BasicResult<T, DrawingError>;
 
 }  // namespace toolkit
