@@ -142,6 +142,7 @@ std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostAct
             delivery.state};
         Section section{"Live activity: " + caption, delivery.state.json, {}};
         for (auto presentation : kActivityPresentations) {
+            if (inIsland(presentation) && !gallery.options().device->dynamicIsland) continue;
             const auto content = activityPresentationContent(widget, context, presentation);
             const std::string p(toString(presentation));
             section.figures.push_back(gallery.save("activity-" + name + "-" + p, p,

@@ -61,8 +61,8 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto summary = nlohmann::json::parse(r.out);
     const int images = summary["images"];
-    // Three families for the store and six example days, five presentations for five states.
-    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 5);
+    // Three families for the store and six example days, six presentations for five states.
+    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 6);
 
     const std::string page = readFile(out / "index.html");
     for (const char* caption :
