@@ -90,7 +90,8 @@ TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
                      shellQuoted((dir.path() / "g").string()) + " --container " +
                      shellQuoted(dir.path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3);
+    // No live activity and no tinted home screen: eight looks and nine phones, three families.
+    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3 + (8 + 9) * 3);
 
     writeFile(dir.path() / "file", "x");
     auto bad = runHost("gallery --out " + shellQuoted((dir.path() / "file" / "sub").string()));
