@@ -243,8 +243,11 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     switch (content.presentation) {
         case ActivityPresentation::lockScreen: {
             // The banner is as tall as its content, within the platform's limits.
-            // The banner follows the phone's scheme, unlike the island.
-            const toolkit::Environment environment = environmentFor(options.appearance, false);
+            // The banner follows the phone's scheme, unlike the island; the home screen's tint
+            // is not the lock screen's.
+            toolkit::Environment environment = environmentFor(options.appearance, false);
+            environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
+            environment.showsWidgetContainerBackground = true;
             const LayoutResult probe = toolkit::layout(
                 content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt},
                 environment);
