@@ -27,6 +27,8 @@ std::string_view toString(ActivityPresentation presentation) {
             return "lockScreen";
         case ActivityPresentation::expanded:
             return "expanded";
+        case ActivityPresentation::compact:
+            return "compact";
         case ActivityPresentation::compactLeading:
             return "compactLeading";
         case ActivityPresentation::compactTrailing:
@@ -52,7 +54,7 @@ std::vector<std::string> activityPresentationNames() {
 ActivityPresentationContent activityPresentationContent(
     const HostActivityWidget& widget, const widgetkit::HostActivityContext& context,
     ActivityPresentation presentation) {
-    ActivityPresentationContent out{presentation, {}, {}};
+    ActivityPresentationContent out{presentation, {}, {}, {}};
     if (presentation == ActivityPresentation::lockScreen) {
         out.view = widget.content(context);
         return out;
@@ -61,6 +63,10 @@ ActivityPresentationContent activityPresentationContent(
     switch (presentation) {
         case ActivityPresentation::expanded:
             out.regions = island.expanded();
+            break;
+        case ActivityPresentation::compact:
+            out.view = island.compactLeading();
+            out.trailing = island.compactTrailing();
             break;
         case ActivityPresentation::compactLeading:
             out.view = island.compactLeading();
@@ -78,6 +84,12 @@ ActivityPresentationContent activityPresentationContent(
 }
 
 std::string activityTreeJSON(const ActivityPresentationContent& content) {
+    if (content.presentation == ActivityPresentation::compact) {
+        return json::Value{{"type", "DynamicIslandCompact"},
+                           {"leading", json::Value::parse(toolkit::toJson(content.view))},
+                           {"trailing", json::Value::parse(toolkit::toJson(content.trailing))}}
+            .dump();
+    }
     if (content.presentation != ActivityPresentation::expanded)
         return toolkit::toJson(content.view);
     json::Value regions = json::Value::array();
@@ -147,6 +159,10 @@ Command activityCommand() {
         if (o->draw.format != "tree" && o->out.empty())
             throw UsageError("--format " + o->draw.format + " needs --out FILE");
         const DrawOptions draw = drawOptions(o->draw);
+        if (inIsland(presentation) && !draw.device->dynamicIsland)
+            throw InputError("the " + draw.device->name + " phone (" + screenName(*draw.device) +
+                             ") has no Dynamic Island: a live activity shows on its lock screen "
+                             "only");
 
         // Ask the bundle before reading anything: on systems without live activities there is
         // nobody to deliver to.

@@ -13,13 +13,27 @@
 
 namespace host {
 
-enum class ActivityPresentation { lockScreen, expanded, compactLeading, compactTrailing, minimal };
+// `compact` is the island as a person sees it: the leading and trailing views together around
+// the sensor housing; `compactLeading` and `compactTrailing` are each view alone.
+enum class ActivityPresentation {
+    lockScreen,
+    expanded,
+    compact,
+    compactLeading,
+    compactTrailing,
+    minimal
+};
 
 // Every presentation, in the order pages and outputs show them.
-inline constexpr std::array<ActivityPresentation, 5> kActivityPresentations = {
-    ActivityPresentation::lockScreen, ActivityPresentation::expanded,
-    ActivityPresentation::compactLeading, ActivityPresentation::compactTrailing,
-    ActivityPresentation::minimal};
+inline constexpr std::array<ActivityPresentation, 6> kActivityPresentations = {
+    ActivityPresentation::lockScreen,      ActivityPresentation::expanded,
+    ActivityPresentation::compact,         ActivityPresentation::compactLeading,
+    ActivityPresentation::compactTrailing, ActivityPresentation::minimal};
+
+// Shown in the Dynamic Island: every presentation but the lock screen's.
+constexpr bool inIsland(ActivityPresentation presentation) {
+    return presentation != ActivityPresentation::lockScreen;
+}
 
 std::string_view toString(ActivityPresentation presentation);
 std::optional<ActivityPresentation> activityPresentationNamed(std::string_view name);
@@ -30,6 +44,7 @@ std::vector<std::string> activityPresentationNames();
 struct ActivityPresentationContent {
     ActivityPresentation presentation;
     toolkit::View view;                                           // all but expanded
+    toolkit::View trailing;                                       // compact only
     std::vector<widgetkit::DynamicIslandExpandedRegion> regions;  // expanded only
 };
 
@@ -38,7 +53,8 @@ ActivityPresentationContent activityPresentationContent(
     ActivityPresentation presentation);
 
 // The tree as JSON on one line: a view's tree as toolkit::toJson prints it, or for the expanded
-// island {"type":"DynamicIslandExpanded","regions":[{"region":..,"priority":..,"content":..}]}.
+// island {"type":"DynamicIslandExpanded","regions":[{"region":..,"priority":..,"content":..}]},
+// for the compact one {"type":"DynamicIslandCompact","leading":..,"trailing":..}.
 std::string activityTreeJSON(const ActivityPresentationContent& content);
 
 // The decoder's one-line description; a corrupted document also says what was wrong, since its

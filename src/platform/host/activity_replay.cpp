@@ -116,6 +116,8 @@ std::vector<Drawn> drawStep(const widgetkit::HostActivityWidget& widget, const A
     const widgetkit::HostActivityContext context{step.attributes, step.delivery->state};
     std::vector<Drawn> drawn;
     for (auto presentation : kActivityPresentations) {
+        // A phone without an island shows the activity on its lock screen alone.
+        if (inIsland(presentation) && !draw.device->dynamicIsland) continue;
         const std::string name(toString(presentation));
         const Picture picture =
             drawActivity(activityPresentationContent(widget, context, presentation), draw);

@@ -89,6 +89,7 @@ std::vector<Command> commandTable() {
     for (auto& c : activityCommands()) all.push_back(std::move(c));
     all.push_back(galleryCommand());
     all.push_back(simulateCommand());
+    all.push_back(devicesCommand());
     for (auto& c : storeCommands()) all.push_back(std::move(c));
     return all;
 }

@@ -40,6 +40,7 @@ std::vector<Command> activityCommands();
 Command activityReplayCommand();
 Command galleryCommand();
 Command simulateCommand();
+Command devicesCommand();
 
 // The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
 // made.

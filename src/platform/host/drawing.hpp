@@ -19,7 +19,7 @@ struct Entry {
     Picture (*drawActivity)(const ActivityPresentationContent&, const DrawOptions&);
 };
 
-inline constexpr int kEntryVersion = 1;
+inline constexpr int kEntryVersion = 2;
 // The name the module exports its table under, and the module's file name beside the program.
 inline constexpr const char* kEntrySymbol = "quillon_widgets_drawing_entry";
 inline constexpr const char* kModuleFile = "quillon-widgets-drawing.so";

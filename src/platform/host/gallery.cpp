@@ -1,9 +1,14 @@
 #include "platform/host/command_table.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <tuple>
 
 #include "platform/foundation/calendar.hpp"
@@ -28,7 +33,11 @@ constexpr const char* kFamilies[] = {"systemSmall", "systemMedium", "accessoryCi
 
 constexpr const char* kPageStyle =
     ".row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}\n"
-    "figcaption{color:#bbb;font-size:12px;margin-top:6px}";
+    "figcaption{color:#bbb;font-size:12px;margin-top:6px}\n"
+    "table.variants{border-collapse:collapse}\n"
+    ".variants th,.variants td{padding:8px;text-align:left;vertical-align:middle;"
+    "border-top:1px solid #333}\n"
+    ".variants th{color:#bbb;font-size:12px;font-weight:normal}";
 
 constexpr const char* kPageBody = R"({{#sections}}
 <section>
@@ -40,7 +49,19 @@ constexpr const char* kPageBody = R"({{#sections}}
 {{/figures}}
 </div>
 </section>
-{{/sections}})";
+{{/sections}}
+{{#matrix}}
+<section>
+<h2>{{title}}</h2>
+<p class="note">{{note}}</p>
+<table class="variants">
+<tr><th></th>{{#columns}}<th>{{name}}</th>{{/columns}}</tr>
+{{#rows}}
+<tr><th>{{label}}</th>{{#cells}}<td>{{#file}}<img src="{{file}}" alt="{{caption}}" width="{{width}}">{{/file}}</td>{{/cells}}</tr>
+{{/rows}}
+</table>
+</section>
+{{/matrix}})";
 
 struct Figure {
     std::string file;
@@ -54,6 +75,20 @@ struct Section {
     std::vector<Figure> figures;
 };
 
+// The variants matrix: a row per environment or phone class, a column per family and island
+// form; a cell is empty where the row's phone has no such thing.
+struct VariantRow {
+    std::string label;
+    std::vector<std::optional<Figure>> cells;
+};
+
+struct Matrix {
+    std::string title;
+    std::string note;
+    std::vector<std::string> columns;
+    std::vector<VariantRow> rows;
+};
+
 class Gallery {
   public:
     Gallery(std::filesystem::path dir, DrawOptions options)
@@ -65,6 +100,15 @@ class Gallery {
         ++count_;
         return {file, caption, picture.points.width};
     }
+    // Written by a drawing thread: the picture is saved at once so that none is kept in memory;
+    // the caller counts the figures it gets back.
+    Figure saveAside(const std::string& name, const std::string& caption,
+                     const Picture& picture) const {
+        const std::string file = name + fileExtension(options_.format);
+        savePicture((dir_ / file).string(), picture);
+        return {file, caption, picture.points.width};
+    }
+    void counted(std::size_t n) { count_ += n; }
     const DrawOptions& options() const { return options_; }
     std::size_t count() const { return count_; }
 
@@ -142,6 +186,7 @@ std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostAct
             delivery.state};
         Section section{"Live activity: " + caption, delivery.state.json, {}};
         for (auto presentation : kActivityPresentations) {
+            if (inIsland(presentation) && !gallery.options().device->dynamicIsland) continue;
             const auto content = activityPresentationContent(widget, context, presentation);
             const std::string p(toString(presentation));
             section.figures.push_back(gallery.save("activity-" + name + "-" + p, p,
@@ -152,7 +197,141 @@ std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostAct
     return sections;
 }
 
-std::string galleryPage(const std::vector<Section>& sections, const std::string& settings) {
+// One picture of the matrix: what it shows and how the phone is set up.
+struct VariantJob {
+    std::size_t row, column;
+    std::string name, caption;
+    DrawOptions options;
+};
+
+struct VariantInputs {
+    const widgetkit::HostStaticWidget* widget = nullptr;
+    std::optional<widgetkit::HostEntry> entries[3];  // one per family, in kFamilies order
+    const widgetkit::HostActivityWidget* activity = nullptr;
+    std::optional<widgetkit::HostActivityContext> context;
+};
+
+Picture drawVariant(const VariantInputs& in, const VariantJob& job) {
+    constexpr std::size_t kFamilyCount = std::size(kFamilies);
+    if (job.column < kFamilyCount) {
+        const auto family = widgetkit::WidgetFamily::named(kFamilies[job.column]);
+        widgetkit::EnvironmentScope scope({family});
+        return drawWidget(in.widget->content(*in.entries[job.column]), family, job.options);
+    }
+    const auto presentation = job.column == kFamilyCount ? ActivityPresentation::lockScreen
+                                                         : ActivityPresentation::compact;
+    return drawActivity(activityPresentationContent(*in.activity, *in.context, presentation),
+                        job.options);
+}
+
+// Each family, the lock-screen banner and the compact island in each rendering mode and colour
+// scheme at four text sizes, then the default look on every phone class. The pictures are drawn
+// on every core, each saved as soon as it is drawn.
+Matrix variantsMatrix(Gallery& gallery, const VariantInputs& in) {
+    Matrix matrix{"Variants",
+                  "Rows: how the phone is set up; lock-screen accessories are always vibrant, "
+                  "over the wallpaper. Columns: each family and live-activity form.",
+                  {},
+                  {}};
+    for (const char* f : kFamilies) matrix.columns.emplace_back(f);
+    if (in.activity) {
+        matrix.columns.emplace_back("lockScreen");
+        matrix.columns.emplace_back("compact island");
+    }
+
+    const DrawOptions base = gallery.options();
+    std::vector<std::pair<std::string, DrawOptions>> setups;
+    std::vector<toolkit::WidgetRenderingMode> modes = {toolkit::WidgetRenderingMode::fullColor};
+    // The tinted home screen exists from system 18.
+    if (foundation::isPlatformVersionAtLeast(18, 0, 0))
+        modes.push_back(toolkit::WidgetRenderingMode::accented);
+    for (auto mode : modes)
+        for (auto scheme : {toolkit::ColorScheme::dark, toolkit::ColorScheme::light})
+            for (auto size :
+                 {toolkit::DynamicTypeSize::xSmall, toolkit::DynamicTypeSize::large,
+                  toolkit::DynamicTypeSize::xxxLarge, toolkit::DynamicTypeSize::accessibility5}) {
+                DrawOptions o = base;
+                o.appearance.renderingMode = mode;
+                o.appearance.colorScheme = scheme;
+                o.appearance.dynamicTypeSize = size;
+                setups.emplace_back(std::string(toolkit::toString(mode)) + " · " +
+                                        std::string(toolkit::toString(scheme)) + " · " +
+                                        std::string(toolkit::toString(size)),
+                                    o);
+            }
+    for (const auto& device : devices()) {
+        DrawOptions o = base;
+        o.device = &device;
+        setups.emplace_back(device.name + " · " + screenName(device), o);
+    }
+
+    std::vector<VariantJob> jobs;
+    for (std::size_t r = 0; r < setups.size(); ++r) {
+        matrix.rows.push_back(
+            {setups[r].first, std::vector<std::optional<Figure>>(matrix.columns.size())});
+        for (std::size_t c = 0; c < matrix.columns.size(); ++c) {
+            const DrawOptions& o = setups[r].second;
+            if (c == std::size(kFamilies) + 1 && !o.device->dynamicIsland) continue;
+            if (c < std::size(kFamilies) && !in.widget) continue;
+            jobs.push_back({r, c,
+                            "variant-" + std::to_string(r + 1) + "-" +
+                                (c < std::size(kFamilies)    ? std::string(kFamilies[c])
+                                 : c == std::size(kFamilies) ? std::string("lockScreen")
+                                                             : std::string("compact")),
+                            setups[r].first + " · " + matrix.columns[c], o});
+        }
+    }
+
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            try {
+                const VariantJob& job = jobs[i];
+                matrix.rows[job.row].cells[job.column] =
+                    gallery.saveAside(job.name, job.caption, drawVariant(in, job));
+            } catch (...) {
+                std::lock_guard lock(failed);
+                if (!failure) failure = std::current_exception();
+                next = jobs.size();
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < std::min<std::size_t>(cores, jobs.size()); ++t)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+    gallery.counted(jobs.size());
+    return matrix;
+}
+
+mstch::map matrixMap(const Matrix& m) {
+    mstch::array columns, rows;
+    for (const auto& c : m.columns) columns.push_back(mstch::map{{"name", c}});
+    for (const auto& r : m.rows) {
+        mstch::array cells;
+        for (const auto& cell : r.cells) {
+            if (cell)
+                cells.push_back(mstch::map{{"file", cell->file},
+                                           {"caption", cell->caption},
+                                           {"width", std::to_string(std::lround(cell->width))}});
+            else
+                cells.push_back(mstch::map{});
+        }
+        rows.push_back(mstch::map{{"label", r.label}, {"cells", std::move(cells)}});
+    }
+    return mstch::map{{"title", m.title},
+                      {"note", m.note},
+                      {"columns", std::move(columns)},
+                      {"rows", std::move(rows)}};
+}
+
+std::string galleryPage(const std::vector<Section>& sections, const std::string& settings,
+                        const std::optional<Matrix>& matrix = std::nullopt) {
     mstch::array list;
     for (const auto& s : sections) {
         mstch::array figures;
@@ -163,8 +342,10 @@ std::string galleryPage(const std::vector<Section>& sections, const std::string&
         list.push_back(
             mstch::map{{"title", s.title}, {"note", s.note}, {"figures", std::move(figures)}});
     }
-    return page::render({"Quillon widgets gallery", "Quillon widgets", settings, kPageStyle,
-                         kPageBody, mstch::map{{"sections", std::move(list)}}});
+    return page::render(
+        {"Quillon widgets gallery", "Quillon widgets", settings, kPageStyle, kPageBody,
+         mstch::map{{"sections", std::move(list)},
+                    {"matrix", matrix ? mstch::node(matrixMap(*matrix)) : mstch::node(false)}}});
 }
 
 struct GalleryOptions {
@@ -222,6 +403,23 @@ Command galleryCommand() {
                                 widgetFigures(gallery, *widget, "store", "Store")});
             sections.push_back(exampleDays(gallery, *widget, r.bundle.app));
         }
+        // The variants show what the store holds today, and the first example state.
+        VariantInputs variants;
+        if (widget) {
+            variants.widget = widget;
+            for (std::size_t i = 0; i < std::size(kFamilies); ++i) {
+                widgetkit::TimelineProviderContext ctx;
+                ctx.family = widgetkit::WidgetFamily::named(kFamilies[i]);
+                variants.entries[i] = firstEntry(requestTimeline(*widget, ctx));
+            }
+        }
+        if (activity && !states.empty()) {
+            variants.activity = activity;
+            variants.context = widgetkit::HostActivityContext{
+                states.front().delivery.attributes ? *states.front().delivery.attributes
+                                                   : activity->defaultAttributes(),
+                states.front().delivery.state};
+        }
         if (activity) {
             for (auto& s : activitySections(gallery, *activity, states))
                 sections.push_back(std::move(s));
@@ -235,7 +433,9 @@ Command galleryCommand() {
         const std::string settings = "System " + foundation::operatingSystemVersion().text() +
                                      " · " + options.device->name + " · time zone " +
                                      foundation::currentTimeZoneName();
-        writeOutput((staged->path() / "index.html").string(), galleryPage(sections, settings));
+        const Matrix matrix = variantsMatrix(gallery, variants);
+        writeOutput((staged->path() / "index.html").string(),
+                    galleryPage(sections, settings, matrix));
         try {
             staged->commit();
         } catch (const std::runtime_error& e) {

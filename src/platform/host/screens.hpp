@@ -7,31 +7,52 @@
 #include <vector>
 
 #include "platform/host/activity_commands.hpp"
+#include "platform/toolkit/environment.hpp"
 #include "platform/toolkit/geometry.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 
 namespace host {
 
+// A phone class: phones of one screen size in points show widgets at the same sizes.
 struct Device {
-    std::string name;  // "393x852"
-    toolkit::Size small, medium, large, circular;
+    std::string name;      // "6.1-island"
+    toolkit::Size screen;  // portrait, in points
+    double scale;          // pixels per point of the phone's screen
+    toolkit::Size small, medium, large, circular, rectangular;
+    bool dynamicIsland;
     double activityWidth;       // lock-screen banner and expanded island
-    double compactSlotWidth;    // each side of the compact island
-    double compactIslandWidth;  // the whole compact island
+    double compactSlotWidth;    // each side of the compact island; 0 without an island
+    double compactIslandWidth;  // the whole compact island; 0 without an island
 };
 
+// Every phone class the host simulates, largest screen first.
+const std::vector<Device>& devices();
 const Device& defaultDevice();
-// "393x852" (default) or "430x932"; none for anything else.
+// A class by its name or its screen size in points ("393x852"); none for anything else.
 const Device* deviceNamed(const std::string& name);
 std::string deviceNames();
+// "393x852".
+std::string screenName(const Device& device);
 
 enum class ImageFormat { png, svg };
+
+// How the phone is set up: the home screen's rendering, the colour scheme, the text size and the
+// lock screen's wallpaper. The lock screen's accessories are always vibrant whatever the home
+// screen uses.
+struct Appearance {
+    toolkit::WidgetRenderingMode renderingMode = toolkit::WidgetRenderingMode::fullColor;
+    toolkit::Color tint = toolkit::Color::sRGB(0.35, 0.6, 1.0);  // accented home screen
+    toolkit::ColorScheme colorScheme = toolkit::ColorScheme::dark;
+    toolkit::DynamicTypeSize dynamicTypeSize = toolkit::DynamicTypeSize::large;
+    std::optional<toolkit::Color> wallpaper;  // absent: the default dark one
+};
 
 struct DrawOptions {
     const Device* device = &defaultDevice();
     double scale = 3;  // pixels per point, PNG only
     ImageFormat format = ImageFormat::png;
+    Appearance appearance = {};
 };
 
 // A drawn picture: PNG or SVG bytes, and the text runs whose face was not the one chosen.

@@ -1,5 +1,6 @@
 #include "platform/toolkit/environment.hpp"
 
+#include <algorithm>
 #include <variant>
 
 namespace toolkit {
@@ -25,6 +26,9 @@ struct RoleOf {
     }
     ModifierRole operator()(const LabelStyleModifier&) const { return ModifierRole::environment; }
     ModifierRole operator()(const GaugeStyleModifier&) const { return ModifierRole::environment; }
+    ModifierRole operator()(const WidgetAccentableModifier&) const {
+        return ModifierRole::environment;
+    }
     ModifierRole operator()(const RotationEffectModifier&) const { return ModifierRole::drawing; }
     ModifierRole operator()(const BackgroundModifier&) const { return ModifierRole::drawing; }
     ModifierRole operator()(const ContainerBackgroundModifier&) const { return ModifierRole::host; }
@@ -52,6 +56,9 @@ struct Apply {
     }
     void operator()(const LabelStyleModifier& m) const { environment.labelStyle = m.style; }
     void operator()(const GaugeStyleModifier& m) const { environment.gaugeStyle = m.style; }
+    void operator()(const WidgetAccentableModifier& m) const {
+        environment.widgetAccentable = m.accentable;
+    }
     void operator()(const FrameModifier&) const {}
     void operator()(const FlexibleFrame&) const {}
     void operator()(const PaddingModifier&) const {}
@@ -63,6 +70,23 @@ struct Apply {
 };
 
 }  // namespace
+
+Color renderedColor(Color color, bool accentable, const Environment& environment) {
+    switch (environment.widgetRenderingMode) {
+        case WidgetRenderingMode::fullColor:
+            return color;
+        case WidgetRenderingMode::accented:
+            if (accentable) return environment.tint.opacity(color.opacity());
+            return Color::white().opacity(color.opacity());
+        case WidgetRenderingMode::vibrant: {
+            // Relative luminance of the components as given (Rec. 709 weights).
+            const double luminance = std::clamp(
+                0.2126 * color.red() + 0.7152 * color.green() + 0.0722 * color.blue(), 0.0, 1.0);
+            return Color::white().opacity(luminance * color.opacity());
+        }
+    }
+    return color;
+}
 
 Color Environment::resolve(const ShapeStyle& style) const {
     if (const Color* color = style.color()) return *color;

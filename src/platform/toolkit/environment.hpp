@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/toolkit/color.hpp"
 #include "platform/toolkit/font.hpp"
@@ -10,6 +11,14 @@
 #include "platform/toolkit/shape.hpp"
 
 namespace toolkit {
+
+// How the host renders a widget: as designed, tinted on the home screen (accent group in the
+// tint, the rest in a monochrome), or as one vibrant monochrome over the lock screen's wallpaper.
+enum class WidgetRenderingMode { fullColor, accented, vibrant };
+enum class ColorScheme { light, dark };
+
+std::string_view toString(WidgetRenderingMode mode);
+std::string_view toString(ColorScheme scheme);
 
 // What the host gives the root view; the modifiers in the tree refine it on the way down.
 struct Environment {
@@ -23,11 +32,26 @@ struct Environment {
     LabelStyle labelStyle = LabelStyle::automatic;
     GaugeStyle gaugeStyle = GaugeStyle::automatic;
 
+    // Set by the host for the whole tree.
+    WidgetRenderingMode widgetRenderingMode = WidgetRenderingMode::fullColor;
+    ColorScheme colorScheme = ColorScheme::dark;
+    DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
+    bool showsWidgetContainerBackground = true;
+    Color tint = Color::white();  // the accent group's colour in the accented mode
+    // Set by widgetAccentable() for what is inside.
+    bool widgetAccentable = false;
+
     // The foreground style in effect, as a colour.
     Color foregroundColor() const { return foreground.value_or(primary); }
     // `style` as a colour here: a colour as given, a level as that level of the foreground.
     Color resolve(const ShapeStyle& style) const;
 };
+
+// `color` as the rendering mode shows it: unchanged in full colour; in the accented mode the
+// accent group in the tint and the default group in white, each keeping its opacity; in the
+// vibrant mode white whose opacity is the colour's luminance times its opacity, so the wallpaper
+// shows through where the ink is dark or faint.
+Color renderedColor(Color color, bool accentable, const Environment& environment);
 
 // The opacity each hierarchical level applies to the foreground colour.
 double opacityOf(HierarchicalShapeStyle level);

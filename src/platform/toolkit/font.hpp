@@ -25,9 +25,27 @@ enum class FontWeight { ultraLight, thin, light, regular, medium, semibold, bold
 
 enum class FontDesign { standard, rounded, serif, monospaced };
 
+// The person's text size, smallest first; text styles follow it, fixed-size fonts do not.
+enum class DynamicTypeSize {
+    xSmall,
+    small,
+    medium,
+    large,
+    xLarge,
+    xxLarge,
+    xxxLarge,
+    accessibility1,
+    accessibility2,
+    accessibility3,
+    accessibility4,
+    accessibility5,
+};
+inline constexpr int kDynamicTypeSizeCount = 12;
+
 std::string_view toString(TextStyle style);
 std::string_view toString(FontWeight weight);
 std::string_view toString(FontDesign design);  // "default" for standard
+std::string_view toString(DynamicTypeSize size);
 
 // Weight and design are kept only when given, so that "not set" stays distinguishable from
 // "set to the value the style would have had anyway".

@@ -41,6 +41,7 @@ struct ModifierLayout {
     Size operator()(const MinimumScaleFactorModifier&) const { return inEnvironment(); }
     Size operator()(const LabelStyleModifier&) const { return inEnvironment(); }
     Size operator()(const GaugeStyleModifier&) const { return inEnvironment(); }
+    Size operator()(const WidgetAccentableModifier&) const { return inEnvironment(); }
     Size operator()(const ContainerBackgroundModifier& m) const {
         if (record) layouter.hostStyle(m, context);
         return inEnvironment();
@@ -82,6 +83,7 @@ Layouter::Opened Layouter::open(bool record, ElementKind kind, std::string name,
     element.name = std::move(name);
     element.depth = context.depth;
     element.color = context.environment.foregroundColor();
+    element.accentable = context.environment.widgetAccentable;
     out_->elements.push_back(std::move(element));
     return {out_->elements.size() - 1, true};
 }
@@ -247,6 +249,10 @@ LayoutResult layout(const View& view, ProposedSize proposal, const Environment& 
     detail::Layouter layouter(&result);
     result.size =
         layouter.place(view, proposal, detail::Context{environment, std::nullopt, 0}, true);
+    if (environment.widgetRenderingMode != WidgetRenderingMode::fullColor) {
+        for (LayoutElement& element : result.elements)
+            element.color = renderedColor(element.color, element.accentable, environment);
+    }
     return result;
 }
 

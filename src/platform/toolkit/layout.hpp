@@ -67,6 +67,7 @@ struct LayoutElement {
     int depth = 0;
     std::size_t end = 0;           // one past the last element of this one's subtree
     Color color = Color::white();  // what it is painted with: foreground, shape or background style
+    bool accentable = false;       // in the widget's accent group (widgetAccentable())
     std::optional<PlacedText> text;
     std::optional<PlacedShape> shape;
     std::optional<PlacedGauge> gauge;
@@ -98,7 +99,8 @@ struct LayoutResult {
 };
 
 // Lays `view` out for `proposal`; the root's top-left corner is at (0, 0). Texts are measured
-// with the same fonts drawing uses.
+// with the same fonts drawing uses, at the environment's text size; colours are as the
+// environment's rendering mode shows them.
 LayoutResult layout(const View& view, ProposedSize proposal, const Environment& environment = {});
 
 // Lays `view` out for `bounds.size` and centres the size it chooses in `bounds`, as a host does.

@@ -49,7 +49,8 @@ Size Layouter::node(const TextNode& node, ProposedSize proposal, const Context& 
 Size Layouter::text(const std::string& content, ProposedSize proposal, const Context& context,
                     bool record, std::optional<int> lineLimit) {
     const Environment& environment = context.environment;
-    const ResolvedFont font = resolveFont(environment.font, environment.fontWeight);
+    const ResolvedFont font =
+        resolveFont(environment.font, environment.fontWeight, environment.dynamicTypeSize);
     const double minimumScale = environment.minimumScaleFactor;
     const FittedText& fitted = texts_.get({content, font, proposal, lineLimit, minimumScale}, [&] {
         return fitText(shapedTextMeasure(), content, font, proposal, lineLimit, minimumScale);
@@ -69,8 +70,9 @@ Size Layouter::node(const ImageNode& node, ProposedSize, const Context& context,
 }
 
 Size Layouter::symbol(const std::string& name, const Context& context, bool record) {
-    const double fontSize =
-        resolveFont(context.environment.font, context.environment.fontWeight).size;
+    const double fontSize = resolveFont(context.environment.font, context.environment.fontWeight,
+                                        context.environment.dynamicTypeSize)
+                                .size;
     Opened opened = open(record, ElementKind::symbol, "Image", context);
     if (LayoutElement* element = this->element(opened)) element->symbol = name;
     return close(opened, symbolSize(name, fontSize));
@@ -83,8 +85,9 @@ Size Layouter::node(const LabelNode& node, ProposedSize proposal, const Context&
     const LabelStyle style = context.environment.labelStyle;
     const bool showsIcon = style != LabelStyle::titleOnly;
     const bool showsTitle = style != LabelStyle::iconOnly;
-    const double fontSize =
-        resolveFont(context.environment.font, context.environment.fontWeight).size;
+    const double fontSize = resolveFont(context.environment.font, context.environment.fontWeight,
+                                        context.environment.dynamicTypeSize)
+                                .size;
 
     Size icon = showsIcon ? symbolSize(node.systemImage, fontSize) : Size{};
     double gap = showsIcon && showsTitle ? kLabelGapEm * fontSize : 0;

@@ -85,6 +85,13 @@ struct GaugeStyleModifier {
     bool operator==(const GaugeStyleModifier&) const = default;
 };
 
+// Puts the content in the widget's accent group: in the accented rendering mode it is drawn in
+// the person's tint, the rest in the default group's monochrome.
+struct WidgetAccentableModifier {
+    bool accentable = true;
+    bool operator==(const WidgetAccentableModifier&) const = default;
+};
+
 struct RotationEffectModifier {
     Angle angle;
     UnitPoint anchor = UnitPoint::center;
@@ -119,7 +126,8 @@ using Modifier =
     std::variant<FrameModifier, FlexibleFrame, PaddingModifier, FontModifier, FontWeightModifier,
                  ForegroundColorModifier, ForegroundStyleModifier, LineLimitModifier,
                  MinimumScaleFactorModifier, LabelStyleModifier, GaugeStyleModifier,
-                 RotationEffectModifier, BackgroundModifier, ContainerBackgroundModifier,
-                 ActivityBackgroundTintModifier, ActivitySystemActionForegroundColorModifier>;
+                 WidgetAccentableModifier, RotationEffectModifier, BackgroundModifier,
+                 ContainerBackgroundModifier, ActivityBackgroundTintModifier,
+                 ActivitySystemActionForegroundColorModifier>;
 
 }  // namespace toolkit

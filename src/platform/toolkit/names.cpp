@@ -1,7 +1,10 @@
 // Names of the toolkit's enumerations, as printed in JSON.
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "platform/toolkit/color.hpp"
+#include "platform/toolkit/environment.hpp"
 #include "platform/toolkit/font.hpp"
 #include "platform/toolkit/geometry.hpp"
 #include "platform/toolkit/modifier.hpp"
@@ -74,6 +77,31 @@ std::string_view toString(FontWeight weight) {
             return "black";
     }
     return "?";
+}
+
+std::string_view toString(WidgetRenderingMode mode) {
+    switch (mode) {
+        case WidgetRenderingMode::fullColor:
+            return "fullColor";
+        case WidgetRenderingMode::accented:
+            return "accented";
+        case WidgetRenderingMode::vibrant:
+            return "vibrant";
+    }
+    return "?";
+}
+
+std::string_view toString(ColorScheme scheme) {
+    return scheme == ColorScheme::light ? "light" : "dark";
+}
+
+std::string_view toString(DynamicTypeSize size) {
+    static constexpr std::string_view names[kDynamicTypeSizeCount] = {
+        "xSmall",         "small",          "medium",         "large",
+        "xLarge",         "xxLarge",        "xxxLarge",       "accessibility1",
+        "accessibility2", "accessibility3", "accessibility4", "accessibility5"};
+    const auto index = static_cast<std::size_t>(size);
+    return index < std::size(names) ? names[index] : "large";
 }
 
 std::string_view toString(FontDesign design) {

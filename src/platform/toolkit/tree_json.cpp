@@ -204,6 +204,10 @@ void modifierFields(Json& out, const Modifier& modifier) {
                        out["type"] = "gaugeStyle";
                        out["style"] = name(toString(m.style));
                    },
+                   [&](const WidgetAccentableModifier& m) {
+                       out["type"] = "widgetAccentable";
+                       out["accentable"] = m.accentable;
+                   },
                    [&](const RotationEffectModifier& m) {
                        out["type"] = "rotationEffect";
                        Json angle = Json::object();

@@ -15,12 +15,14 @@ struct ResolvedFont {
     bool operator==(const ResolvedFont&) const = default;
 };
 
-// The size of a text style, in points.
-double pointSize(TextStyle style);
+// The size of a text style at the person's text size, in points.
+double pointSize(TextStyle style, DynamicTypeSize size = DynamicTypeSize::large);
 
-// A style's size and weight (headline is semibold), or a system font's size; then the weight
-// given by fontWeight() above it (`override`), unless the font names a weight itself.
-ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override = {});
+// A style's size at `size` and its weight (headline is semibold), or a system font's size, which
+// no text size changes; then the weight given by fontWeight() above it (`override`), unless the
+// font names a weight itself.
+ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override = {},
+                         DynamicTypeSize size = DynamicTypeSize::large);
 
 // The line box every font gets, in ems, so heights and baselines do not depend on the face.
 inline constexpr double kAscent = 0.9521;

@@ -91,6 +91,10 @@ View View::gaugeStyle(GaugeStyle style) const {
     return modifier(GaugeStyleModifier{style});
 }
 
+View View::widgetAccentable(bool accentable) const {
+    return modifier(WidgetAccentableModifier{accentable});
+}
+
 View View::rotationEffect(Angle angle, UnitPoint anchor) const {
     return modifier(RotationEffectModifier{angle, anchor});
 }

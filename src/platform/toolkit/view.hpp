@@ -67,6 +67,7 @@ class View {
     View minimumScaleFactor(double factor) const;
     View labelStyle(LabelStyle style) const;
     View gaugeStyle(GaugeStyle style) const;
+    View widgetAccentable(bool accentable = true) const;
     View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center) const;
     View background(ShapeStyle style, EdgeSet ignoresSafeAreaEdges = EdgeSet::all) const;
     View containerBackground(ShapeStyle style, ContainerBackgroundPlacement placement) const;

@@ -70,7 +70,9 @@ SpacingTrait spacingTrait(const View& view, const Environment& environment) {
         if (const auto* set = std::get_if<FontModifier>(&modifier)) font = &set->font;
     });
     if (inner.as<TextNode>() == nullptr) return {};
-    return {SpacingTrait::Kind::text, resolveFont(font != nullptr ? *font : environment.font).size};
+    return {SpacingTrait::Kind::text,
+            resolveFont(font != nullptr ? *font : environment.font, {}, environment.dynamicTypeSize)
+                .size};
 }
 
 }  // namespace toolkit

@@ -265,7 +265,7 @@ TEST_F(ActivityReplayTest, ALineThatCannotBePrintedFailsAloneAndTheReplayGoesOn)
     EXPECT_EQ(r.summary["stale"][0]["seconds"], last - first);
 }
 
-TEST_F(ActivityReplayTest, EveryAppliedStateIsDrawnInTheFivePresentations) {
+TEST_F(ActivityReplayTest, EveryAppliedStateIsDrawnInEveryPresentation) {
     const auto out = dir.path() / "film";
     const auto r =
         replay(push("start", kEight, 0) + push("update", kEight - kHour, 100) +
@@ -276,9 +276,9 @@ TEST_F(ActivityReplayTest, EveryAppliedStateIsDrawnInTheFivePresentations) {
     for (const int line : {1, 3}) {
         SCOPED_TRACE(line);
         const auto& pictures = r.lines[line - 1]["pictures"];
-        ASSERT_EQ(pictures.size(), 5u);
-        for (const char* p :
-             {"lockScreen", "expanded", "compactLeading", "compactTrailing", "minimal"}) {
+        ASSERT_EQ(pictures.size(), 6u);
+        for (const char* p : {"lockScreen", "expanded", "compact", "compactLeading",
+                              "compactTrailing", "minimal"}) {
             const std::string file = "00" + std::to_string(line) + "-" + p + ".png";
             EXPECT_EQ(pictures[p], file);
             EXPECT_EQ(readFile(out / file).substr(1, 3), "PNG");

@@ -61,8 +61,14 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto summary = nlohmann::json::parse(r.out);
     const int images = summary["images"];
-    // Three families for the store and six example days, five presentations for five states.
-    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 5);
+    // Three families for the store and six example days, six presentations for five states;
+    // the variants: sixteen looks (two modes, two schemes, four text sizes) and nine phones, each
+    // with three families, the banner and the compact island, but for the seven phones that
+    // have no island.
+    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 6 + (16 + 9) * 5 - 7);
+    const std::string variants = readFile(out / "index.html");
+    for (const char* row : {"accented · light · accessibility5", "4.7 · 375x667", "compact island"})
+        EXPECT_NE(variants.find(row), std::string::npos) << row;
 
     const std::string page = readFile(out / "index.html");
     for (const char* caption :
@@ -84,7 +90,8 @@ TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
                      shellQuoted((dir.path() / "g").string()) + " --container " +
                      shellQuoted(dir.path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3);
+    // No live activity and no tinted home screen: eight looks and nine phones, three families.
+    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3 + (8 + 9) * 3);
 
     writeFile(dir.path() / "file", "x");
     auto bad = runHost("gallery --out " + shellQuoted((dir.path() / "file" / "sub").string()));

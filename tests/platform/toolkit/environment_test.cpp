@@ -26,6 +26,7 @@ TEST(EnvironmentTest, EveryModifierHasItsRole) {
         {"labelStyle", LabelStyleModifier{LabelStyle::iconOnly}, ModifierRole::environment},
         {"gaugeStyle", GaugeStyleModifier{GaugeStyle::accessoryCircular},
          ModifierRole::environment},
+        {"widgetAccentable", WidgetAccentableModifier{}, ModifierRole::environment},
         {"rotationEffect", RotationEffectModifier{}, ModifierRole::drawing},
         {"background", BackgroundModifier{Color::black()}, ModifierRole::drawing},
         {"containerBackground",

@@ -20,10 +20,11 @@ using toolkit::Size;
 
 namespace {
 
-// Fixed colours of the simulated screens, dark appearance.
-const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // lock screen behind banners
-const Color kDefaultWidgetBackground = Color::black();   // a widget that paints none
+// Fixed colours of the simulated screens.
+const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // the default lock-screen wallpaper
 const Color kIsland = Color::black();
+// The lock-screen banner's own material in the light scheme, where the view sets no tint.
+const Color kLightBannerMaterial = Color::sRGB(0.96, 0.96, 0.97, 0.85);
 
 constexpr double kWidgetCornerRadius = 22;
 constexpr double kHomeScreenMargin = 16;
@@ -36,6 +37,56 @@ constexpr double kCompactMargin = 6;
 constexpr double kExpandedSideMargin = 16;
 constexpr double kExpandedVerticalMargin = 12;
 constexpr double kExpandedBottomGap = 6;
+
+// A widget that paints no background shows the system's default one: white in the light
+// scheme, black in the dark.
+Color defaultWidgetBackground(toolkit::ColorScheme scheme) {
+    return scheme == toolkit::ColorScheme::light ? Color::white() : Color::black();
+}
+
+// Unstyled text and symbols: the scheme's primary label colour.
+Color primaryLabel(toolkit::ColorScheme scheme) {
+    return scheme == toolkit::ColorScheme::light ? Color::black() : Color::white();
+}
+
+// The tinted home screen replaces a widget's container background with a material of its own:
+// a dark glass coloured by the tint, over which the content's white monochrome reads in either
+// scheme.
+Color tintedMaterial(Color tint) {
+    const double mix = 0.3;
+    return Color::sRGB(kWallpaper.red() * (1 - mix) + tint.red() * mix,
+                       kWallpaper.green() * (1 - mix) + tint.green() * mix,
+                       kWallpaper.blue() * (1 - mix) + tint.blue() * mix);
+}
+
+Color wallpaperOf(const Appearance& appearance) {
+    return appearance.wallpaper.value_or(kWallpaper);
+}
+
+// The environment the host gives a view: the phone's text size and scheme everywhere; on the
+// home screen its rendering mode (the container background removed when tinted), on the lock
+// screen's accessories always the vibrant mode without a container background.
+toolkit::Environment environmentFor(const Appearance& appearance, bool accessory) {
+    toolkit::Environment environment;
+    environment.colorScheme = appearance.colorScheme;
+    environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    environment.primary = primaryLabel(appearance.colorScheme);
+    environment.tint = appearance.tint;
+    environment.widgetRenderingMode =
+        accessory ? toolkit::WidgetRenderingMode::vibrant : appearance.renderingMode;
+    environment.showsWidgetContainerBackground =
+        environment.widgetRenderingMode == toolkit::WidgetRenderingMode::fullColor;
+    if (accessory) environment.primary = Color::white();
+    return environment;
+}
+
+// The island is black and its content is always in the dark appearance.
+toolkit::Environment islandEnvironment(const Appearance& appearance) {
+    toolkit::Environment environment;
+    environment.colorScheme = toolkit::ColorScheme::dark;
+    environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    return environment;
+}
 
 bool isAccessory(const widgetkit::WidgetFamily& family) {
     return family.name().rfind("accessory", 0) == 0;
@@ -54,7 +105,9 @@ Rect inset(Rect r, double by) {
 }
 
 RenderRequest requestFor(Size points, const DrawOptions& options) {
-    return RenderRequest{.canvas = points, .scale = options.scale};
+    return RenderRequest{.canvas = points,
+                         .scale = options.scale,
+                         .environment = islandEnvironment(options.appearance)};
 }
 
 Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options) {
@@ -91,7 +144,8 @@ Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptio
         using P = widgetkit::DynamicIslandExpandedRegionPosition;
         const bool bottom = region.position == P::bottom || region.position == P::center;
         const double w = bottom ? (region.position == P::center ? camera : innerWidth) : sideWidth;
-        LayoutResult l = toolkit::layout(region.content, toolkit::ProposedSize{w, std::nullopt});
+        LayoutResult l = toolkit::layout(region.content, toolkit::ProposedSize{w, std::nullopt},
+                                         islandEnvironment(options.appearance));
         if (bottom) {
             bottomHeight += (bottomHeight > 0 ? kExpandedBottomGap : 0) + l.size.height;
             below.emplace_back(&region, std::move(l));
@@ -128,6 +182,28 @@ Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptio
     return draw(toolkit::EmptyView(), request, options);
 }
 
+// Both compact views in one island around the sensor housing: the leading view in the slot left
+// of it, the trailing view in the slot right of it, each less the margin at the island's outer
+// edge, as the platform's `compact` preview state shows them together.
+Picture drawCompact(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const Device& device = *options.device;
+    const double width = device.compactIslandWidth;
+    const double slot = device.compactSlotWidth - kCompactMargin;
+    const toolkit::Environment environment = islandEnvironment(options.appearance);
+    LayoutResult leading =
+        toolkit::layoutIn(content.view, Rect{kCompactMargin, 0, slot, kIslandHeight}, environment);
+    LayoutResult trailing = toolkit::layoutIn(
+        content.trailing, Rect{width - device.compactSlotWidth, 0, slot, kIslandHeight},
+        environment);
+    RenderRequest request = requestFor({width, kIslandHeight}, options);
+    request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+        paintIsland(canvas, {0, 0, width, kIslandHeight}, kIslandHeight / 2);
+        canvas.draw(leading);
+        canvas.draw(trailing);
+    };
+    return draw(toolkit::EmptyView(), request, options);
+}
+
 }  // namespace
 
 Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
@@ -136,20 +212,27 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
     const Rect bounds{0, 0, size.width, size.height};
     const bool accessory = isAccessory(family);
     const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
+    const Appearance& look = options.appearance;
     RenderRequest request = requestFor(size, options);
+    request.environment = environmentFor(look, accessory);
     request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
     request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+        const toolkit::Environment& environment = request.environment;
         if (accessory) {
-            // Lock-screen accessories sit on the wallpaper, in their own circle.
-            canvas.fillRect(bounds, kWallpaper);
+            // Lock-screen accessories sit on the wallpaper, in their own circle, with no
+            // container background: the vibrant ink is all that covers the wallpaper.
+            canvas.fillRect(bounds, wallpaperOf(look));
             canvas.clipRoundedRect(bounds, std::min(size.width, size.height) / 2);
-            if (layout.containerBackground)
-                canvas.fillRect(bounds, layout.containerBackground->color);
         } else {
             canvas.clipRoundedRect(bounds, kWidgetCornerRadius);
-            // The container background covers the whole widget, margins included.
-            canvas.fillRect(bounds, layout.containerBackground ? layout.containerBackground->color
-                                                               : kDefaultWidgetBackground);
+            // The container background covers the whole widget, margins included; the tinted
+            // home screen puts its own material in its place.
+            if (!environment.showsWidgetContainerBackground)
+                canvas.fillRect(bounds, tintedMaterial(look.tint));
+            else if (layout.containerBackground)
+                canvas.fillRect(bounds, layout.containerBackground->color);
+            else
+                canvas.fillRect(bounds, defaultWidgetBackground(look.colorScheme));
         }
     };
     return draw(view, request, options);
@@ -160,17 +243,26 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     switch (content.presentation) {
         case ActivityPresentation::lockScreen: {
             // The banner is as tall as its content, within the platform's limits.
+            // The banner follows the phone's scheme, unlike the island; the home screen's tint
+            // is not the lock screen's.
+            toolkit::Environment environment = environmentFor(options.appearance, false);
+            environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
+            environment.showsWidgetContainerBackground = true;
             const LayoutResult probe = toolkit::layout(
-                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt});
+                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt},
+                environment);
             const double height =
                 std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
             const Rect bounds{0, 0, device.activityWidth, height};
             RenderRequest request = requestFor({bounds.width, bounds.height}, options);
+            request.environment = environment;
             request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
                 canvas.clipRoundedRect(bounds, kBannerCornerRadius);
-                canvas.fillRect(bounds, kWallpaper);
+                canvas.fillRect(bounds, wallpaperOf(options.appearance));
                 if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
                     canvas.fillRect(bounds, **layout.activityBackgroundTint);
+                else if (options.appearance.colorScheme == toolkit::ColorScheme::light)
+                    canvas.fillRect(bounds, kLightBannerMaterial);
             };
             return draw(content.view, request, options);
         }
@@ -189,10 +281,14 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
             };
             return draw(content.view, request, options);
         }
+        case ActivityPresentation::compact:
+            return drawCompact(content, options);
         case ActivityPresentation::minimal: {
-            const LayoutResult probe = toolkit::layout(
-                content.view, toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
-                                                    kIslandHeight - 2 * kCompactMargin});
+            const LayoutResult probe =
+                toolkit::layout(content.view,
+                                toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
+                                                      kIslandHeight - 2 * kCompactMargin},
+                                islandEnvironment(options.appearance));
             // Wider content widens the circle into an oval, up to 45 points.
             const double width =
                 std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
