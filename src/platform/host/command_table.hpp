@@ -19,6 +19,7 @@ struct Invocation {
     const HostBundle& bundle;
     const HostSettings& settings;
     std::ostream& out;
+    std::ostream& err;  // one-line notes for the person at the terminal
 };
 
 struct Command {
@@ -40,6 +41,7 @@ std::vector<Command> activityCommands();
 Command activityReplayCommand();
 Command galleryCommand();
 Command simulateCommand();
+std::vector<Command> checkCommands();
 
 // The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
 // made.
