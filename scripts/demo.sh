@@ -13,9 +13,9 @@ bin=./build/quillon-widgets
 container=./build/demo-container
 export QUILLON_CONTAINER="$container"
 
-# The record carries the start of its day; the example is dated today so the day rule keeps it.
-today=$(date -d 'today 00:00' +%s 2>/dev/null || date -d 'today 01:00' +%s)
-sed "s/\"dateEpoch\": *[0-9-]*/\"dateEpoch\": $today/" examples/day.json | "$bin" store write -
+# The record carries the start of its day; --today dates it to the host's day in its zone, so
+# the day rule keeps it.
+"$bin" store write --today examples/day.json >/dev/null
 echo "Timeline:"
 "$bin" timeline
 "$bin" gallery --out build/gallery >/dev/null

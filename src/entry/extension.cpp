@@ -36,6 +36,16 @@ const widgetkit::HostAppSide::ExampleState kExampleStates[] = {
      R"({"eaten":0,"target":98765432109,"protein":80,"fat":45,"carbs":130})"},
 };
 
+foundation::Result<NutritionWidgetSnapshot> decodeRecord(const std::string& bytes) {
+    return foundation::JSONDecoder().decode<NutritionWidgetSnapshot>(std::string_view(bytes));
+}
+
+std::string encodeRecord(const NutritionWidgetSnapshot& record) {
+    foundation::KeyedEncodingContainer members;
+    record.encode(members);
+    return members.json();
+}
+
 }  // namespace
 
 widgetkit::HostAppSide phoneAppSide() {
@@ -47,11 +57,26 @@ widgetkit::HostAppSide phoneAppSide() {
             {day.name, day.caption, [amounts = day.amounts](std::int64_t start) {
                  auto record = amounts;
                  record.dateEpoch = start;
-                 foundation::KeyedEncodingContainer members;
-                 record.encode(members);
-                 return members.json();
+                 return encodeRecord(record);
              }});
     }
+    app.readRecord = [](const std::string& bytes) {
+        widgetkit::HostAppSide::RecordReading reading;
+        auto decoded = decodeRecord(bytes);
+        if (decoded)
+            reading.day = decoded->dateEpoch;
+        else
+            reading.error = decoded.error().description();
+        return reading;
+    };
+    app.datedRecord = [](const std::string& bytes,
+                         std::int64_t dayStart) -> std::optional<std::string> {
+        auto decoded = decodeRecord(bytes);
+        if (!decoded) return std::nullopt;
+        auto record = *decoded;
+        record.dateEpoch = dayStart;
+        return encodeRecord(record);
+    };
     for (const auto& state : kExampleStates) app.exampleStates.push_back(state);
     return app;
 }

@@ -238,8 +238,18 @@ namespace {
 struct ReplayOptions {
     std::string file;
     std::string out;
+    bool strict = false;
     DrawChoice draw;
 };
+
+// Under --strict a payload that failed or was ignored fails the run, after the whole report.
+int replayStatus(const ReplayOptions& o, const widgetkit::ActivityPlayback& playback,
+                 std::ostream& err) {
+    if (!o.strict || (playback.failed == 0 && playback.ignored == 0)) return 0;
+    err << "quillon-widgets: " << playback.failed << " payload" << (playback.failed == 1 ? "" : "s")
+        << " failed, " << playback.ignored << " ignored\n";
+    return 1;
+}
 
 }  // namespace
 
@@ -247,7 +257,7 @@ Command activityReplayCommand() {
     auto o = std::make_shared<ReplayOptions>();
     Command c;
     c.path = "activity replay";
-    c.synopsis = "FILE|- [--out DIR [--format png|svg] [--scale 1|2|3] [--device D]]";
+    c.synopsis = "FILE|- [--strict] [--out DIR [--format png|svg] [--scale 1|2|3] [--device D]]";
     c.summary = "the live activity played from a file of push payloads";
     c.description = kDescription;
     c.footer = kFooter;
@@ -258,6 +268,9 @@ Command activityReplayCommand() {
                        "every applied state drawn in the five presentations, with an\n"
                        "index.html filmstrip")
             ->type_name("DIR");
+        app.add_flag("--strict", o->strict,
+                     "exit 1 when a payload failed or was ignored (for CI); the\n"
+                     "report is printed whole first");
         declareDrawOptions(app, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
@@ -270,7 +283,7 @@ Command activityReplayCommand() {
             widgetkit::playActivity(readArrivals(widget, text), widget.defaultAttributes());
         if (o->out.empty()) {
             reportReplay(widget, playback, std::nullopt, draw, r.out);
-            return 0;
+            return replayStatus(*o, playback, r.err);
         }
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
@@ -283,7 +296,7 @@ Command activityReplayCommand() {
             if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const UsageError*>(&e)) throw;
             throw InputError(e.what());
         }
-        return 0;
+        return replayStatus(*o, playback, r.err);
     };
     return c;
 }

@@ -90,6 +90,7 @@ std::vector<Command> commandTable() {
     all.push_back(galleryCommand());
     all.push_back(simulateCommand());
     all.push_back(devicesCommand());
+    for (auto& c : checkCommands()) all.push_back(std::move(c));
     for (auto& c : storeCommands()) all.push_back(std::move(c));
     return all;
 }
@@ -161,7 +162,8 @@ class CommandLine {
 
     // Parses the line and runs the command it names; returns its exit status (0 after printing
     // help or the version).
-    int run(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out) {
+    int run(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
+            std::ostream& err) {
         // Everything after "help" names a command, even words that are commands themselves.
         if (args.front() == "help") return printHelp({args.begin() + 1, args.end()}, out);
         std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -184,7 +186,7 @@ class CommandLine {
         for (std::size_t i = commands_.size(); i-- > 0;) {
             if (!apps_[i]->parsed()) continue;
             settings_.apply();
-            return commands_[i].run(Invocation{bundle, settings_, out});
+            return commands_[i].run(Invocation{bundle, settings_, out, err});
         }
         throw UsageError("no command given (try --help)");
     }
@@ -226,7 +228,7 @@ int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std:
             err << line.mainHelp();
             return 2;
         }
-        return line.run(args, bundle, out);
+        return line.run(args, bundle, out, err);
     } catch (const UsageError& e) {
         err << kProgram << ": " << e.what() << "\n";
         return 2;

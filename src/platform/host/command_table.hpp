@@ -19,6 +19,7 @@ struct Invocation {
     const HostBundle& bundle;
     const HostSettings& settings;
     std::ostream& out;
+    std::ostream& err;  // one-line notes for the person at the terminal
 };
 
 struct Command {
@@ -41,6 +42,7 @@ Command activityReplayCommand();
 Command galleryCommand();
 Command simulateCommand();
 Command devicesCommand();
+std::vector<Command> checkCommands();
 
 // The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
 // made.

@@ -10,6 +10,8 @@ namespace host::drawing {
 Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
                    const DrawOptions& options);
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
+PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
+                                  int channelTolerance);
 
 // The module's entry points. `version` changes whenever the table or the types it passes do,
 // so a program never calls into a module built from other sources.
@@ -17,6 +19,7 @@ struct Entry {
     int version;
     Picture (*drawWidget)(const toolkit::View&, const widgetkit::WidgetFamily&, const DrawOptions&);
     Picture (*drawActivity)(const ActivityPresentationContent&, const DrawOptions&);
+    PictureComparison (*comparePictures)(const std::string&, const std::string&, int);
 };
 
 inline constexpr int kEntryVersion = 2;

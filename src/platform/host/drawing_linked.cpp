@@ -12,4 +12,9 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     return drawing::drawActivity(content, options);
 }
 
+PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
+                                  int channelTolerance) {
+    return drawing::comparePictures(expectedPng, actualPng, channelTolerance);
+}
+
 }  // namespace host

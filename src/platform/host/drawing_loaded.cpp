@@ -58,4 +58,9 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
     return entry().drawActivity(content, options);
 }
 
+PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
+                                  int channelTolerance) {
+    return entry().comparePictures(expectedPng, actualPng, channelTolerance);
+}
+
 }  // namespace host

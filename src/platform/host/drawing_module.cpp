@@ -4,6 +4,7 @@
 extern "C" __attribute__((visibility("default"))) const host::drawing::Entry*
 quillon_widgets_drawing_entry() {
     static const host::drawing::Entry entry{
-        host::drawing::kEntryVersion, &host::drawing::drawWidget, &host::drawing::drawActivity};
+        host::drawing::kEntryVersion, &host::drawing::drawWidget, &host::drawing::drawActivity,
+        &host::drawing::comparePictures};
     return &entry;
 }

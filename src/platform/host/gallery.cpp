@@ -20,6 +20,7 @@
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/plist_store.hpp"
+#include "platform/host/record_source.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/virtual_host.hpp"
 #include "platform/widgetkit/activity_push.hpp"
@@ -351,6 +352,7 @@ std::string galleryPage(const std::vector<Section>& sections, const std::string&
 struct GalleryOptions {
     std::string out;
     std::vector<std::string> states;
+    std::string record;
     DrawChoice draw;
 };
 
@@ -360,23 +362,33 @@ Command galleryCommand() {
     auto o = std::make_shared<GalleryOptions>();
     Command c;
     c.path = "gallery";
-    c.synopsis = "--out DIR [--state FILE ...] [--format png|svg] [--device D] [--scale 1|2|3]";
+    c.synopsis =
+        "--out DIR [--state FILE ...] [--record FILE|-] [--format png|svg] [--device D]\n"
+        "                              [--scale 1|2|3]";
     c.summary = "every size and presentation drawn, with an index.html";
     c.description =
         "Draws every widget family for the current store and for example days, and every\n"
         "live-activity presentation for example states and for each --state FILE (a state\n"
         "or a push payload), into DIR with an index.html that shows them all.";
-    c.footer = "Output: {\"index\":DIR/index.html,\"images\":N}\n";
+    c.footer =
+        "Output: {\"index\":DIR/index.html,\"images\":N,\"source\":\"store\",\"recordDay\":T}\n"
+        "or \"source\":\"default\",\"reason\":.. for the store's section; a default or zeroed\n"
+        "day there is also named in one line on stderr.\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("--out", o->out, "the folder to draw into (required)")->type_name("DIR");
         app.add_option("--state", o->states, "a state or push payload to show as well (repeatable)")
             ->type_name("FILE");
+        declareRecordOption(app, o->record);
         declareDrawOptions(app, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
         if (o->out.empty()) throw UsageError("gallery needs --out DIR");
         const DrawOptions options = drawOptions(o->draw);
         const std::filesystem::path dir(o->out);
+        const std::string storeCaption =
+            o->record.empty() ? foundation::containerRoot().string() : "--record " + o->record;
+        const PlayedRecord played(o->record, r.bundle.app);
+        const auto source = recordSource(r.bundle.app);
 
         // Every input is read and decoded before anything is drawn.
         const auto all = r.bundle.widgets();
@@ -399,7 +411,8 @@ Command galleryCommand() {
             if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w); s && !widget)
                 widget = s;
         if (widget) {
-            sections.push_back({"Today, from the store", foundation::containerRoot().string(),
+            sections.push_back({"Today, from the store",
+                                storeCaption + (source.fromStore ? "" : " · " + source.reason),
                                 widgetFigures(gallery, *widget, "store", "Store")});
             sections.push_back(exampleDays(gallery, *widget, r.bundle.app));
         }
@@ -441,8 +454,10 @@ Command galleryCommand() {
         } catch (const std::runtime_error& e) {
             throw InputError(e.what());
         }
-        json::print(r.out, json::Value{{"index", (dir / "index.html").string()},
-                                       {"images", gallery.count()}});
+        json::Value line{{"index", (dir / "index.html").string()}, {"images", gallery.count()}};
+        if (widget) addSource(line, source);
+        json::print(r.out, line);
+        if (widget) noteSource(r.err, source);
         return 0;
     };
     return c;

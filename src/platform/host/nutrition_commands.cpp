@@ -4,6 +4,7 @@
 #include "platform/host/command_table.hpp"
 #include "platform/host/draw_options.hpp"
 #include "platform/host/json_output.hpp"
+#include "platform/host/record_source.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/widgetkit/environment.hpp"
@@ -72,6 +73,7 @@ Command widgetsCommand() {
 struct ProviderOptions {
     std::string kind;
     std::string family = "systemSmall";
+    std::string record;
 };
 
 Command providerCommand(const std::string& which, const std::string& summary,
@@ -79,17 +81,20 @@ Command providerCommand(const std::string& which, const std::string& summary,
     auto o = std::make_shared<ProviderOptions>();
     Command c;
     c.path = which;
-    c.synopsis = "[--kind KIND] [--family F]";
+    c.synopsis = "[--kind KIND] [--family F]" +
+                 std::string(which == "placeholder" ? "" : " [--record FILE|-]");
     c.summary = summary;
     c.description = "Asks the widget's provider for its " + which + " and prints it as JSON.";
     c.footer = footer;
-    c.declare = [o](CLI::App& app) {
+    c.declare = [o, which](CLI::App& app) {
         app.add_option("--kind", o->kind, "the widget to ask (default the bundle's first)")
             ->type_name("KIND");
         declareFamily(app, o->family,
                       "the family named in the request's context (default systemSmall)");
+        if (which != "placeholder") declareRecordOption(app, o->record);
     };
     c.run = [o, which](const Invocation& r) {
+        const PlayedRecord played(o->record, r.bundle.app);
         const auto all = r.bundle.widgets();
         const auto& w =
             staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
@@ -97,13 +102,19 @@ Command providerCommand(const std::string& which, const std::string& summary,
         if (which == "placeholder") {
             json::print(r.out, json::entry(w.placeholder(ctx)));
         } else if (which == "snapshot") {
-            json::print(r.out, json::entry(requestSnapshot(w, ctx)));
+            const auto source = recordSource(r.bundle.app);
+            auto line = json::entry(requestSnapshot(w, ctx));
+            addSource(line, source);
+            json::print(r.out, line);
         } else {
+            const auto source = recordSource(r.bundle.app);
             const auto timeline = requestTimeline(w, ctx);
             json::Value entries = json::Value::array();
             for (const auto& e : timeline.entries) entries.push_back(json::entry(e));
-            json::print(r.out, json::Value{{"entries", std::move(entries)},
-                                           {"policy", json::policy(timeline.policy)}});
+            json::Value line{{"entries", std::move(entries)},
+                             {"policy", json::policy(timeline.policy)}};
+            addSource(line, source);
+            json::print(r.out, line);
         }
         return 0;
     };
@@ -114,6 +125,7 @@ struct RenderOptions {
     std::string kind;
     std::string family;
     std::string out;
+    std::string record;
     DrawChoice draw;
 };
 
@@ -123,7 +135,7 @@ Command renderCommand() {
     c.path = "render";
     c.synopsis =
         "--family F [--format tree|png|svg] [--out FILE] [--kind KIND] [--device D]\n"
-        "                              [--scale 1|2|3]";
+        "                              [--scale 1|2|3] [--record FILE|-]";
     c.summary = "a fresh timeline entry in family F, as a tree or drawn";
     c.description =
         "Takes the entry of a fresh timeline, as the host does, and shows what the widget's\n"
@@ -131,7 +143,10 @@ Command renderCommand() {
     c.footer =
         "Output: --format tree prints the view tree as JSON on stdout; png (at --scale) and svg\n"
         "write the widget as the phone shows it to --out FILE and print\n"
-        "{\"wrote\":FILE,\"family\":F,\"format\":..,\"width\":PT,\"height\":PT}.\n";
+        "{\"wrote\":FILE,\"family\":F,\"format\":..,\"width\":PT,\"height\":PT,\n"
+        "\"source\":\"store\",\"recordDay\":T} or \"source\":\"default\",\"reason\":..; a default "
+        "or\n"
+        "zeroed day is also named in one line on stderr.\n";
     c.declare = [o](CLI::App& app) {
         declareFamily(app, o->family, "the widget family, one the widget declares");
         app.get_option("--family")->required();
@@ -139,11 +154,14 @@ Command renderCommand() {
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
         app.add_option("--kind", o->kind, "the widget to draw (default the bundle's first)")
             ->type_name("KIND");
+        declareRecordOption(app, o->record);
     };
     c.run = [o](const Invocation& r) {
         if (o->draw.format != "tree" && o->out.empty())
             throw UsageError("--format " + o->draw.format + " needs --out FILE");
         const auto draw = drawOptions(o->draw);
+        const PlayedRecord played(o->record, r.bundle.app);
+        const auto source = recordSource(r.bundle.app);
         const auto all = r.bundle.widgets();
         const auto& w =
             staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
@@ -154,12 +172,16 @@ Command renderCommand() {
         const toolkit::View view = w.content(entry);
         if (o->draw.format == "tree") {
             r.out << toolkit::toJson(view) << "\n";
+            noteSource(r.err, source);
             return 0;
         }
         const Picture picture = drawWidget(view, family, draw);
         savePicture(o->out, picture);
-        json::print(r.out, json::pictureWritten(o->out, "family", o->family, o->draw.format,
-                                                picture.points.width, picture.points.height));
+        auto line = json::pictureWritten(o->out, "family", o->family, o->draw.format,
+                                         picture.points.width, picture.points.height);
+        addSource(line, source);
+        json::print(r.out, line);
+        noteSource(r.err, source);
         return 0;
     };
     return c;
@@ -172,10 +194,13 @@ std::vector<Command> nutritionCommands() {
             providerCommand("placeholder", "the widget's placeholder entry",
                             "Output: {\"date\":T, ...the entry's members}\n"),
             providerCommand("snapshot", "the widget's snapshot entry",
-                            "Output: {\"date\":T, ...the entry's members}\n"),
+                            "Output: {\"date\":T, ...the entry's members, \"source\":\"store\",\n"
+                            "         \"recordDay\":T} or \"source\":\"default\",\"reason\":..\n"),
             providerCommand("timeline", "the widget's timeline",
                             "Output: {\"entries\":[{\"date\":T,...}],\"policy\":{\"after\":T}|"
-                            "{\"atEnd\":true}|{\"never\":true}}\n"),
+                            "{\"atEnd\":true}|{\"never\":true},\n"
+                            "         \"source\":\"store\",\"recordDay\":T} or "
+                            "\"source\":\"default\",\"reason\":..\n"),
             renderCommand()};
 }
 

@@ -75,6 +75,19 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 // island's black shape with the presentation's content in its place.
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
 
+// Two PNG pictures compared pixel by pixel: a pixel differs when a channel (colour no longer
+// premultiplied, or alpha) is more than `channelTolerance` apart.
+struct PictureComparison {
+    bool sameSize = false;
+    int width = 0, height = 0;  // of the actual picture
+    long differing = 0;         // every pixel when the sizes differ
+    double share = 0;           // of the actual picture's pixels
+    std::string diffPng;        // differing pixels red over a dim copy of the actual picture
+};
+// Throws InputError when either is not a PNG the drawing side reads.
+PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
+                                  int channelTolerance);
+
 // ".png" or ".svg".
 const char* fileExtension(ImageFormat format);
 

@@ -355,8 +355,10 @@ struct SimulateOptions {
     std::vector<std::string> families;
     std::string out;
     std::string kind;
+    std::string failOnStale;
     DrawChoice draw;
     CLI::Option* lateOption = nullptr;
+    CLI::Option* failOnStaleOption = nullptr;
 };
 
 Date momentOption(const std::string& name, const std::string& text) {
@@ -369,13 +371,13 @@ Date momentOption(const std::string& name, const std::string& text) {
     return *at;
 }
 
-double lateSeconds(const std::string& text) {
+double secondsOption(const std::string& name, const std::string& text) {
     double seconds = -1;
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
     if (text.empty() || ec != std::errc() || p != end || !std::isfinite(seconds) || seconds < 0 ||
         seconds > kMaxSpanSeconds)
-        throw UsageError("--late must be a number of seconds from 0 to " +
+        throw UsageError(name + " must be a number of seconds from 0 to " +
                          std::to_string(static_cast<long long>(kMaxSpanSeconds)));
     return seconds;
 }
@@ -387,7 +389,7 @@ Command simulateCommand() {
     Command c;
     c.path = "simulate";
     c.synopsis =
-        "--from TIME --until TIME [--writes FILE|-] [--late SECONDS]\n"
+        "--from TIME --until TIME [--writes FILE|-] [--late SECONDS] [--fail-on-stale S]\n"
         "                              [--family F ...] [--out DIR [--format png|svg]\n"
         "                              [--scale 1|2|3] [--device D]] [--kind KIND]";
     c.summary =
@@ -415,6 +417,11 @@ Command simulateCommand() {
             ->type_name("DIR");
         app.add_option("--kind", o->kind, "the widget to play (default the bundle's first)")
             ->type_name("KIND");
+        o->failOnStaleOption =
+            app.add_option("--fail-on-stale", o->failOnStale,
+                           "exit 1 when a stale span is longer than this (for CI);\n"
+                           "the report is printed whole first")
+                ->type_name("SECONDS");
         declareDrawOptions(app, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
@@ -429,7 +436,10 @@ Command simulateCommand() {
         if (span.until < span.from) throw UsageError("--until comes before --from");
         if (span.until.secondsSince1970 - span.from.secondsSince1970 > kMaxSpanSeconds)
             throw UsageError("--from and --until are more than 366 days apart");
-        if (o->lateOption->count() > 0) span.lateSeconds = lateSeconds(o->late);
+        if (o->lateOption->count() > 0) span.lateSeconds = secondsOption("--late", o->late);
+        std::optional<double> staleLimit;
+        if (o->failOnStaleOption->count() > 0)
+            staleLimit = secondsOption("--fail-on-stale", o->failOnStale);
 
         const auto all = r.bundle.widgets();
         const auto& widget =
@@ -470,6 +480,21 @@ Command simulateCommand() {
                 staged->commit();
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
+            }
+        }
+        if (staleLimit) {
+            std::size_t longer = 0;
+            double longest = 0;
+            for (const auto& s : played.stale) {
+                const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
+                longest = std::max(longest, length);
+                if (length > *staleLimit) ++longer;
+            }
+            if (longer > 0) {
+                r.err << "quillon-widgets: " << longer << " stale span"
+                      << (longer == 1 ? " is" : "s are") << " longer than " << o->failOnStale
+                      << " s (the longest " << json::number(longest).dump() << " s)\n";
+                return 1;
             }
         }
         return 0;

@@ -5,6 +5,7 @@
 #include "platform/host/command_table.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/plist_store.hpp"
+#include "platform/host/record_source.hpp"
 
 namespace host {
 
@@ -20,6 +21,7 @@ struct StoreOptions {
     bool suiteGiven = false;
     std::string key;
     std::string file;
+    bool today = false;
 };
 
 // The suite's property list under the host's container root.
@@ -47,19 +49,31 @@ Command writeCommand(const std::shared_ptr<StoreOptions>& o, const std::string& 
                      StoredKind kind) {
     Command c;
     c.path = "store " + action;
-    c.synopsis = "FILE|- [--suite NAME] [--key KEY]";
-    c.summary = kind == StoredKind::data ? "the phone app's side: store bytes as data"
-                                         : "store the bytes as a string value (the wrong type)";
+    const bool data = kind == StoredKind::data;
+    c.synopsis = std::string("FILE|- ") + (data ? "[--today] " : "") + "[--suite NAME] [--key KEY]";
+    c.summary = data ? "the phone app's side: store bytes as data"
+                     : "store the bytes as a string value (the wrong type)";
     c.description = c.summary + kSuiteAndKey;
     c.footer = "Output: {\"wrote\":\"data\"|\"string\",\"key\":K,\"bytes\":N,\"suite\":PLIST}\n";
-    c.declare = [o](CLI::App& app) {
+    c.declare = [o, data](CLI::App& app) {
         app.add_option("file", o->file, "the bytes to store, or - for standard input")
             ->type_name("FILE|-");
+        if (data)
+            app.add_flag("--today", o->today,
+                         "date the record to the start of the host's day in its time\n"
+                         "zone first (it is written again as the app writes it)");
     };
     c.run = [o, action, kind](const Invocation& r) {
         if (o->file.empty()) throw UsageError("store " + action + " needs FILE or -");
         const auto plist = suitePlist(o->suite);
-        const auto bytes = readInputArgument(o->file);
+        auto bytes = readInputArgument(o->file);
+        if (o->today) {
+            auto dated = r.bundle.app.datedRecord(bytes, startOfHostDay());
+            if (!dated)
+                throw InputError(o->file + " is not a record the widget decodes: " +
+                                 r.bundle.app.readRecord(bytes).error);
+            bytes = std::move(*dated);
+        }
         asInputError([&] { writeStoreValue(plist, o->key, bytes, kind); });
         json::print(r.out, json::Value{{"wrote", kind == StoredKind::data ? "data" : "string"},
                                        {"key", o->key},
@@ -102,7 +116,9 @@ std::vector<Command> storeCommands() {
     show.description = show.summary + kSuiteAndKey;
     show.footer =
         "Output: {\"type\":\"data\",\"bytes\":N,\"utf8\":..,\"key\":K} and the like, or\n"
-        "{\"type\":null,\"key\":K} when nothing is stored.\n";
+        "{\"type\":null,\"key\":K} when nothing is stored; for the widget's record also\n"
+        "\"widget\":{\"usesToday\":true|false,\"recordDay\":T,\"reason\":..}: whether the widget\n"
+        "shows the stored record today, and why not.\n";
     show.declare = [](CLI::App&) {};
     show.run = [o](const Invocation& r) {
         const auto plist = suitePlist(o->suite);
@@ -110,6 +126,13 @@ std::vector<Command> storeCommands() {
         asInputError([&] { described = describeStoreValue(plist, o->key); });
         auto value = json::Value::parse(described);
         value["key"] = o->key;
+        if (plist == suitePlist(r.bundle.app.suite) && o->key == r.bundle.app.recordKey) {
+            const auto source = recordSource(r.bundle.app);
+            json::Value widget{{"usesToday", source.fromStore}};
+            if (source.day) widget["recordDay"] = json::moment(*source.day);
+            if (!source.fromStore) widget["reason"] = source.reason;
+            value["widget"] = std::move(widget);
+        }
         json::print(r.out, value);
         return 0;
     };

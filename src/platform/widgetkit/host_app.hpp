@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ struct HostAppSide {
         std::function<std::string(std::int64_t dayStart)> record;
     };
     std::vector<ExampleDay> exampleDays;
+
+    // What the widget makes of a record's bytes: the start of the day it belongs to (seconds
+    // since 1970), or the decoder's error, naming the key, when it does not decode.
+    struct RecordReading {
+        std::optional<std::int64_t> day;
+        std::string error;
+    };
+    std::function<RecordReading(const std::string& bytes)> readRecord;
+    // The record's bytes dated to the day beginning at `dayStart`, written as the app writes it;
+    // none when the bytes do not decode.
+    std::function<std::optional<std::string>(const std::string& bytes, std::int64_t dayStart)>
+        datedRecord;
 
     // A state the app might push to its live activity, as JSON.
     struct ExampleState {

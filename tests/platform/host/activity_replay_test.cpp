@@ -307,6 +307,34 @@ TEST_F(ActivityReplayTest, TheExamplesReplayAsTheReadmeShows) {
     EXPECT_EQ(counts["failed"], 2);
 }
 
+TEST_F(ActivityReplayTest, StrictFailsTheRunOnAFailedOrIgnoredPayloadAfterTheWholeReport) {
+    const std::string start = push("start", kEight, 100);
+    struct Case {
+        const char* name;
+        std::string payloads;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"all applied", start + push("update", kEight + kHour, 300), 0, ""},
+        {"an older update ignored", start + push("update", kEight - kHour, 300), 1,
+         "0 payloads failed, 1 ignored"},
+        {"a payload that does not decode", start + "{\"aps\":{}}\n", 1,
+         "1 payload failed, 0 ignored"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loose = replay(c.payloads);
+        EXPECT_EQ(loose.status, 0) << loose.err;
+        const auto strict = replay(c.payloads, "--strict");
+        EXPECT_EQ(strict.status, c.status) << strict.err;
+        EXPECT_NE(strict.err.find(c.message), std::string::npos) << strict.err;
+        // The report is the same whole report either way.
+        EXPECT_EQ(strict.lines, loose.lines);
+        EXPECT_EQ(strict.summary, loose.summary);
+    }
+}
+
 TEST_F(ActivityReplayTest, BadUsageIsRefusedWithOneLine) {
     writeFile(dir.path() / "one.jsonl", push("start", kEight, 0));
     const std::string file = shellQuoted((dir.path() / "one.jsonl").string());

@@ -43,11 +43,27 @@ TEST(CommandLineTest, HostSettingsAreTakenBeforeOrAfterTheCommand) {
 TEST(CommandLineTest, HelpForEveryCommandAndTheVersion) {
     const auto main = runHostInProcess("--help");
     ASSERT_EQ(main.exitCode, 0);
-    for (const char* piece :
-         {"widgets", "placeholder", "snapshot", "timeline", "render --family F", "activity --state",
-          "activity replay", "gallery --out DIR", "simulate --from TIME", "store write FILE|-",
-          "store show", "store remove", "--container DIR", "--now TIME", "--time-zone ZONE",
-          "--os-version X.Y[.Z]", "Exit status"})
+    for (const char* piece : {"widgets",
+                              "placeholder",
+                              "snapshot",
+                              "timeline",
+                              "render --family F",
+                              "activity --state",
+                              "activity replay",
+                              "gallery --out DIR",
+                              "simulate --from TIME",
+                              "store write FILE|-",
+                              "store show",
+                              "store remove",
+                              "record SUITE",
+                              "verify SUITE",
+                              "diff A.json B.json",
+                              "report merge DIR...",
+                              "--container DIR",
+                              "--now TIME",
+                              "--time-zone ZONE",
+                              "--os-version X.Y[.Z]",
+                              "Exit status"})
         EXPECT_NE(main.out.find(piece), std::string::npos) << piece;
     EXPECT_EQ(runHostInProcess("help").out, main.out);
 

@@ -93,6 +93,11 @@ TEST_F(DrawingModuleTest, RequestsThatDrawNothingMapNoDrawingLibrary) {
 }
 
 TEST_F(DrawingModuleTest, TheFontCacheIsWrittenOnceAndChangesNoPicture) {
+    // A record of the day, so that stderr holds nothing but what the font cache might say.
+    ASSERT_EQ(
+        run("store write --today " + shellQuoted(std::string(QW_SOURCE_DIR) + "/examples/day.json"))
+            .exitCode,
+        0);
     const auto cache = dir.path() / "cache";
     const auto draw = [&](const std::string& environment, const std::string& name) {
         const auto file = dir.path() / name;

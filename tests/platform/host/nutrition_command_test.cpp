@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "support/host_in_process.hpp"
@@ -170,3 +171,165 @@ TEST_F(NutritionCommandTest, WidgetsDescribeTheNutritionWidgetFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// kToday without one of its keys, or dated another day.
+std::string withoutKey(const std::string& key) {
+    auto j = json::parse(kToday);
+    j.erase(key);
+    return j.dump();
+}
+std::string datedDayBefore() {
+    auto j = json::parse(kToday);
+    j["dateEpoch"] = 1797022800 - 86400;
+    return j.dump();
+}
+
+}  // namespace
+
+TEST_F(NutritionCommandTest, EveryDefaultEntryNamesItsSourceAndReason) {
+    struct Case {
+        const char* name;
+        // The commands that set the store up, each with its input.
+        std::vector<std::pair<std::string, std::string>> writes;
+        bool folderAtStore;
+        const char* reason;
+        const char* note;  // the start of render's line on stderr
+    };
+    const Case cases[] = {
+        {"no store", {}, false, "no store at ", "the default record is shown"},
+        {"no value",
+         {{"store write - --key other", "x"}},
+         false,
+         "no value under nutritionWidgetSnapshot",
+         "the default record is shown"},
+        {"wrong type",
+         {{"store write-string -", kToday}},
+         false,
+         "nutritionWidgetSnapshot holds a string value, not data",
+         "the default record is shown"},
+        {"does not decode",
+         {{"store write -", withoutKey("dateEpoch")}},
+         false,
+         "the record does not decode: keyNotFound: \"dateEpoch\"",
+         "the default record is shown"},
+        {"not JSON",
+         {{"store write -", "{\"caloriesConsumed\":"}},
+         false,
+         "the record does not decode: dataCorrupted",
+         "the default record is shown"},
+        {"another day",
+         {{"store write -", datedDayBefore()}},
+         false,
+         "the record is from another day (2026-12-11T00:00:00+03:00)",
+         "a day with nothing eaten is shown"},
+        {"a folder where the store goes",
+         {},
+         true,
+         "the store is not read: ",
+         "the default record is shown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        for (const auto& [command, input] : c.writes)
+            ASSERT_EQ(runHostInProcess(command + " " + settings(), input).exitCode, 0);
+        if (c.folderAtStore)
+            std::filesystem::create_directories(
+                dir.path() / "group.com.quillon.zuvode-local-storage" / "Library" / "Preferences" /
+                "group.com.quillon.zuvode-local-storage.plist");
+
+        const auto snapshot = json::parse(runHostInProcess("snapshot " + settings()).out);
+        EXPECT_EQ(snapshot["source"], "default");
+        EXPECT_EQ(snapshot["reason"].get<std::string>().rfind(c.reason, 0), 0u)
+            << snapshot["reason"];
+        const auto timeline = json::parse(runHostInProcess("timeline " + settings()).out);
+        EXPECT_EQ(timeline["reason"], snapshot["reason"]);
+
+        const auto render =
+            runHostInProcess("render --family systemSmall --format tree " + settings());
+        ASSERT_EQ(render.exitCode, 0);
+        EXPECT_EQ(render.err.rfind(std::string("quillon-widgets: ") + c.note, 0), 0u) << render.err;
+        EXPECT_NE(render.err.find(c.reason), std::string::npos) << render.err;
+
+        if (!c.folderAtStore) {
+            const auto shown = json::parse(runHostInProcess("store show " + settings()).out);
+            EXPECT_EQ(shown["widget"]["usesToday"], false);
+            EXPECT_EQ(shown["widget"]["reason"], snapshot["reason"]);
+        }
+    }
+
+    // The record of the day: from the store, with its day, and nothing on stderr.
+    std::filesystem::remove_all(dir.path());
+    ASSERT_EQ(runHostInProcess("store write - " + settings(), kToday).exitCode, 0);
+    const auto snapshot = json::parse(runHostInProcess("snapshot " + settings()).out);
+    EXPECT_EQ(snapshot["source"], "store");
+    EXPECT_EQ(snapshot["recordDay"], "2026-12-12T00:00:00+03:00");
+    EXPECT_FALSE(snapshot.contains("reason"));
+    EXPECT_EQ(runHostInProcess("render --family systemSmall --format tree " + settings()).err, "");
+    EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["widget"],
+              json::parse(R"({"usesToday":true,"recordDay":"2026-12-12T00:00:00+03:00"})"));
+}
+
+TEST_F(NutritionCommandTest, TodayDatesTheRecordToTheHostsDayInItsZone) {
+    const std::string file = std::string(QW_SOURCE_DIR) + "/examples/day.json";
+    struct Case {
+        const char* settings;
+        long long dateEpoch;
+    };
+    const Case cases[] = {
+        {"--time-zone Europe/Moscow --now 2026-12-12T23:50:00+03:00", 1797022800},
+        {"--time-zone Europe/Moscow --now 2026-12-13T00:10:00+03:00", 1797022800 + 86400},
+        {"--time-zone America/Sao_Paulo --now 2018-11-04T09:00:00-02:00", 1541300400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string container = "--container " + shellQuoted(dir.path().string()) + " ";
+        ASSERT_EQ(runHostInProcess("store write --today " + shellQuoted(file) + " " + container +
+                                   c.settings)
+                      .exitCode,
+                  0);
+        const auto snapshot =
+            json::parse(runHostInProcess("snapshot " + container + c.settings).out);
+        EXPECT_EQ(snapshot["source"], "store");
+        EXPECT_EQ(snapshot["snapshot"]["dateEpoch"], c.dateEpoch);
+        EXPECT_EQ(snapshot["snapshot"]["caloriesConsumed"], 1240);
+    }
+    std::filesystem::remove_all(dir.path());
+    const auto broken =
+        runHostInProcess("store write --today - " + settings(), withoutKey("caloriesGoal"));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_NE(broken.err.find("keyNotFound: \"caloriesGoal\""), std::string::npos) << broken.err;
+    EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["type"], nullptr);
+}
+
+TEST_F(NutritionCommandTest, ARecordFromAFileShowsAsTheSameRecordWrittenToTheStore) {
+    TempDir other;
+    const auto record = other.path() / "record.json";
+    testing_support::writeFile(record, datedDayBefore());
+    const std::string commands[] = {"snapshot", "timeline",
+                                    "render --family systemMedium --format tree"};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command);
+        std::filesystem::remove_all(dir.path());
+        const auto played = runHostInProcess(command + " --record " + shellQuoted(record.string()) +
+                                             " " + settings());
+        const auto piped =
+            runHostInProcess(command + " --record - " + settings(), datedDayBefore());
+        ASSERT_EQ(runHostInProcess("store write - " + settings(), datedDayBefore()).exitCode, 0);
+        const auto stored = runHostInProcess(command + " " + settings());
+        ASSERT_EQ(played.exitCode, 0) << played.err;
+        EXPECT_EQ(played.out, stored.out);
+        EXPECT_EQ(piped.out, stored.out);
+        EXPECT_EQ(played.err, stored.err);
+    }
+    // The store itself is left as it was.
+    std::filesystem::remove_all(dir.path());
+    ASSERT_EQ(
+        runHostInProcess("snapshot --record " + shellQuoted(record.string()) + " " + settings())
+            .exitCode,
+        0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path()));
+}

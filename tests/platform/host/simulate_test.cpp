@@ -236,6 +236,32 @@ TEST_F(SimulateTest, AWriteIsStaleUntilTheNextRequestOrTheAppsReload) {
     EXPECT_EQ(p.requests[2]["trigger"], "reload date");
 }
 
+TEST_F(SimulateTest, FailOnStaleExitsOneOnlyForASpanLongerThanTheLimit) {
+    // One stale span of 1200 s: a lunch written at 12:10, shown at 12:30.
+    const std::string writes = write("2026-12-12T09:00:00+03:00", record(400, 2000, kMoscowToday)) +
+                               write("2026-12-12T12:10:00+03:00", record(1100, 2000, kMoscowToday));
+    struct Case {
+        const char* limit;
+        int status;
+    };
+    for (const auto& c : {Case{"1199", 1}, Case{"1200", 0}, Case{"3600", 0}, Case{"0", 1}}) {
+        SCOPED_TRACE(c.limit);
+        const auto p =
+            play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T13:00:00+03:00", writes,
+                 std::string("--fail-on-stale ") + c.limit);
+        EXPECT_EQ(p.status, c.status) << p.err;
+        // The whole report comes first either way.
+        EXPECT_EQ(p.summary["stale"].size(), 1u);
+        if (c.status == 1) {
+            EXPECT_NE(p.err.find("longest 1200 s"), std::string::npos) << p.err;
+        }
+    }
+    const auto bad = play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T13:00:00+03:00",
+                          writes, "--fail-on-stale soon");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--fail-on-stale must be a number"), std::string::npos) << bad.err;
+}
+
 TEST_F(SimulateTest, ABadWriteShowsTheDefaultUntilTheNextGoodWrite) {
     const std::string writes =
         write("2026-12-12T09:00:00+03:00", record(400, 2100, kMoscowToday)) +

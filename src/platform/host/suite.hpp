@@ -1,0 +1,50 @@
+// Suites of pictures and trees to record and verify: each case a record or a live-activity state,
+// the families or presentations to draw, and the host settings and drawing options, written as
+// the command line's own options and handed to the command table as they are.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// A pixel differs when a channel is more than `channel` apart; a picture fails when more than
+// `share` of its pixels differ.
+struct Tolerance {
+    int channel = 0;
+    double share = 0;
+};
+
+// One picture and tree a case produces: the command lines that draw and print it.
+struct SuiteTarget {
+    std::string caseName;
+    std::string file;  // the references' name in the golden folder, without extension
+    std::vector<std::string> picture;  // the command line; "--out" and the file are added
+    std::vector<std::string> tree;
+    Tolerance tolerance;
+};
+
+struct Suite {
+    std::vector<SuiteTarget> targets;  // every case's, in the suite's order
+};
+
+// Reads a suite; inline records and states are written to `scratch` for the command lines to
+// read, files are taken relative to the suite's folder. Tolerances start from `base`, then the
+// suite's, then the case's own. Throws InputError naming the case.
+Suite readSuite(const std::string& path, const std::filesystem::path& scratch, Tolerance base = {});
+
+// "K/N": whether a case falls in shard K (1-based) of N, by a hash of its name that is the same
+// on every machine.
+struct Shard {
+    std::uint32_t index = 1, count = 1;
+};
+Shard parseShard(const std::string& text);  // throws UsageError
+bool inShard(const std::string& caseName, const Shard& shard);
+
+// "CHANNEL,SHARE" (e.g. "24,0.002"); throws UsageError.
+Tolerance parseTolerance(const std::string& text);
+
+}  // namespace host

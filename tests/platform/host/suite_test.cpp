@@ -1,0 +1,205 @@
+// Suites recorded and verified: pixels within a tolerance, trees by their changes, missing and
+// stray references, CI that never records a new reference by itself, shards and their reports.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/toolkit/bitmap.hpp"
+#include "support/test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::readFile;
+using testing_support::runHost;
+using testing_support::shellQuoted;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+json record(long long eaten) {
+    return {{"caloriesConsumed", eaten}, {"caloriesGoal", 2000}, {"proteinsConsumed", 45},
+            {"proteinsGoal", 120},       {"fatsConsumed", 30},   {"fatsGoal", 70},
+            {"carbsConsumed", 100},      {"carbsGoal", 250},     {"dateEpoch", 1797022800}};
+}
+
+// The JSON lines a command printed, and its summary.
+struct Lines {
+    int status;
+    std::vector<json> lines;
+    json summary;
+    std::string err;
+};
+Lines lines(const testing_support::CommandResult& r) {
+    Lines l{r.exitCode, {}, nullptr, r.err};
+    std::size_t start = 0;
+    while (start < r.out.size()) {
+        const auto end = r.out.find('\n', start);
+        auto line = json::parse(r.out.substr(start, end - start));
+        if (line.contains("summary"))
+            l.summary = line["summary"];
+        else
+            l.lines.push_back(std::move(line));
+        start = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    return l;
+}
+
+class SuiteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        suite = {
+            {"settings",
+             {{"--time-zone", "Europe/Moscow"},
+              {"--now", "2026-12-12T12:00:00+03:00"},
+              {"--scale", "1"}}},
+            {"cases",
+             {{{"name", "quarter"}, {"record", record(500)}, {"families", {"systemSmall"}}},
+              {{"name", "midday"},
+               {"state",
+                {{"eaten", 1200}, {"target", 2000}, {"protein", 80}, {"fat", 45}, {"carbs", 130}}},
+               {"presentations", {"minimal"}}}}}};
+        save();
+    }
+    void save() { writeFile(dir.path() / "suite.json", suite.dump()); }
+    Lines run(const std::string& command, const std::string& extra = "") {
+        return lines(runHost(command + " " + shellQuoted((dir.path() / "suite.json").string()) +
+                             " --golden " + shellQuoted(golden().string()) + " " + extra));
+    }
+    std::filesystem::path golden() const { return dir.path() / "golden"; }
+    std::vector<std::string> results(const Lines& l) {
+        std::vector<std::string> out;
+        for (const auto& line : l.lines)
+            out.push_back(line["file"].get<std::string>() + " " +
+                          line["result"].get<std::string>());
+        return out;
+    }
+    json suite;
+    TempDir dir;
+};
+
+TEST_F(SuiteTest, RecordedReferencesVerifyAndAChangedPixelFailsBeyondTheTolerance) {
+    const auto recorded = run("record");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_EQ(results(recorded),
+              (std::vector<std::string>{"quarter-systemSmall new", "midday-minimal new"}));
+    EXPECT_EQ(results(run("record")), (std::vector<std::string>{"quarter-systemSmall unchanged",
+                                                                "midday-minimal unchanged"}));
+    const auto verified = run("verify");
+    ASSERT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.summary["passed"], 2);
+
+    // One pixel off by 100 in red.
+    const auto png = golden() / "quarter-systemSmall.png";
+    auto bitmap = toolkit::decodePNG(readFile(png));
+    auto& p = bitmap.pixels[bitmap.pixels.size() / 2];
+    const auto red = (p >> 16) & 0xFF;
+    p = (p & 0xFF00FFFFu) | ((red >= 100 ? red - 100 : red + 100) << 16) | 0xFF000000u;
+    writeFile(png, toolkit::encodePNG(bitmap));
+
+    struct Case {
+        const char* name;
+        json tolerance;
+        const char* option;
+        int status;
+        int differing;  // pixels beyond the channel tolerance
+    };
+    const Case cases[] = {
+        {"exact", nullptr, "", 1, 1},
+        {"a channel tolerance above the change", nullptr, "--tolerance 120,0", 0, 0},
+        {"a share above one pixel, on the command line", nullptr, "--tolerance 0,0.01", 0, 1},
+        {"the suite's own share", {{"share", 0.01}}, "", 0, 1},
+        {"the suite's share under the case's exact one", {{"share", 0.01}}, "case", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json s = suite;
+        if (!c.tolerance.is_null()) s["tolerance"] = c.tolerance;
+        if (std::string(c.option) == "case") s["cases"][0]["tolerance"] = {{"share", 0}};
+        writeFile(dir.path() / "suite.json", s.dump());
+        const auto v = run("verify", std::string(c.option) == "case" ? "" : c.option);
+        EXPECT_EQ(v.status, c.status) << v.err;
+        EXPECT_EQ(v.lines[0]["differing"], c.differing);
+        EXPECT_EQ(v.lines[1]["result"], "pass");
+    }
+}
+
+TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
+    ASSERT_EQ(run("record").status, 0);
+    // The reference expected another amount eaten: the tree and picture differ.
+    suite["cases"][0]["record"] = record(860);
+    save();
+    const auto v = run("verify", "--report " + shellQuoted((dir.path() / "report").string()));
+    EXPECT_EQ(v.status, 1);
+    ASSERT_EQ(v.lines[0]["result"], "fail");
+    bool named = false;
+    for (const auto& change : v.lines[0]["tree"])
+        named |= change["member"] == "text" && change["from"] == "1500" && change["to"] == "1140";
+    EXPECT_TRUE(named) << v.lines[0]["tree"].dump();
+    const std::string page = readFile(dir.path() / "report" / "index.html");
+    EXPECT_NE(page.find("text &quot;1500&quot; → &quot;1140&quot;"), std::string::npos) << page;
+    for (const char* picture : {"expected", "actual", "difference"}) {
+        const std::string file = std::string("quarter-systemSmall.") + picture + ".png";
+        EXPECT_NE(page.find(file), std::string::npos) << file;
+        EXPECT_TRUE(std::filesystem::exists(dir.path() / "report" / file)) << file;
+    }
+}
+
+TEST_F(SuiteTest, MissingAndStrayReferencesFailAndPruneRemovesTheStray) {
+    ASSERT_EQ(run("record").status, 0);
+    std::filesystem::remove(golden() / "midday-minimal.json");
+    writeFile(golden() / "gone-systemSmall.png", "x");
+    const auto v = run("verify");
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(results(v),
+              (std::vector<std::string>{"quarter-systemSmall pass", "midday-minimal missing",
+                                        "gone-systemSmall.png produced by no case"}));
+    ASSERT_EQ(run("record").status, 0);
+    const auto pruned = run("verify", "--prune");
+    EXPECT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_FALSE(std::filesystem::exists(golden() / "gone-systemSmall.png"));
+}
+
+TEST_F(SuiteTest, CiNeverCreatesAReferenceUnlessAskedTo) {
+    setenv("CI", "true", 1);
+    const auto refused = run("record");
+    const auto asked = run("record", "--new");
+    unsetenv("CI");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("give --new"), std::string::npos) << refused.err;
+    EXPECT_EQ(results(refused),
+              (std::vector<std::string>{"quarter-systemSmall refused", "midday-minimal refused"}));
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_TRUE(std::filesystem::exists(golden() / "midday-minimal.png"));
+}
+
+TEST_F(SuiteTest, ShardsSplitTheCasesAndTheirReportsMerge) {
+    for (int i = 0; i < 6; ++i)
+        suite["cases"].push_back({{"name", "day-" + std::to_string(i)},
+                                  {"record", record(100 * i)},
+                                  {"families", {"accessoryCircular"}}});
+    save();
+    ASSERT_EQ(run("record").status, 0);
+    std::multiset<std::string> seen;
+    std::vector<std::string> reports;
+    for (const char* shard : {"1/3", "2/3", "3/3"}) {
+        const auto report = dir.path() / (std::string("report-") + shard[0]);
+        reports.push_back(shellQuoted(report.string()));
+        const auto v = run("verify", std::string("--shard ") + shard + " --report " +
+                                         shellQuoted(report.string()));
+        EXPECT_EQ(v.status, 0) << v.err;
+        for (const auto& line : v.lines) seen.insert(line["file"].get<std::string>());
+    }
+    EXPECT_EQ(seen.size(), 8u);
+    EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()).size(), 8u);
+
+    const auto merged = runHost("report merge " + reports[0] + " " + reports[1] + " " + reports[2] +
+                                " --out " + shellQuoted((dir.path() / "merged").string()));
+    ASSERT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(json::parse(merged.out)["pictures"], 8);
+    EXPECT_EQ(json::parse(merged.out)["failed"], 0);
+    EXPECT_EQ(runHost("verify x --golden y --shard 4/3").exitCode, 2);
+}
+
+}  // namespace
