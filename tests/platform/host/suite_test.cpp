@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 
 #include "platform/toolkit/bitmap.hpp"
@@ -48,7 +49,10 @@ Lines lines(const testing_support::CommandResult& r) {
 
 class SuiteTest : public ::testing::Test {
   protected:
+    // The CI machine sets CI itself; each test starts without it and sets it where it means to.
     void SetUp() override {
+        if (const char* ci = std::getenv("CI")) savedCi = ci;
+        unsetenv("CI");
         suite = {
             {"settings",
              {{"--time-zone", "Europe/Moscow"},
@@ -75,8 +79,12 @@ class SuiteTest : public ::testing::Test {
                           line["result"].get<std::string>());
         return out;
     }
+    void TearDown() override {
+        if (savedCi) setenv("CI", savedCi->c_str(), 1);
+    }
     json suite;
     TempDir dir;
+    std::optional<std::string> savedCi;
 };
 
 TEST_F(SuiteTest, RecordedReferencesVerifyAndAChangedPixelFailsBeyondTheTolerance) {
