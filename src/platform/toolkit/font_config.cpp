@@ -11,10 +11,11 @@ namespace toolkit::detail {
 
 namespace {
 
-// Where the set-up's font packages put the two families.
+// Where the set-up puts the two families: Inter from Debian's package, Nunito from the npm
+// package scripts/setup.sh installs.
 constexpr const char* kPackagedFonts[][2] = {
     {"Inter", "/usr/share/fonts/opentype/inter"},
-    {"Comfortaa", "/usr/share/fonts/truetype/comfortaa"},
+    {"Nunito", "/usr/local/share/fonts/truetype/nunito"},
 };
 
 // Upright faces only: the toolkit draws no italics, and the display cut is a separate family.

@@ -10,7 +10,7 @@
 
 namespace toolkit {
 
-// The family chosen for a design: "Inter" for the default design, "Comfortaa" for rounded.
+// The family chosen for a design: "Inter" for the default design, "Nunito" for rounded.
 std::string_view familyFor(FontDesign design);
 
 // One run of text as shaped: the face it came out in and whether any glyph was missing.

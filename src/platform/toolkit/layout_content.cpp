@@ -6,6 +6,7 @@
 #include "platform/toolkit/layouter.hpp"
 #include "platform/toolkit/symbols.hpp"
 #include "platform/toolkit/text_engine.hpp"
+#include "platform/toolkit/type_table.hpp"
 #include "platform/toolkit/view_walk.hpp"
 
 namespace toolkit::detail {
@@ -51,18 +52,29 @@ Size Layouter::text(const std::string& content, ProposedSize proposal, const Con
     const Environment& environment = context.environment;
     const ResolvedFont font =
         resolveFont(environment.font, environment.fontWeight, environment.dynamicTypeSize);
-    const double minimumScale = environment.minimumScaleFactor;
-    const FittedText& fitted = texts_.get({content, font, proposal, lineLimit, minimumScale}, [&] {
-        return fitText(shapedTextMeasure(), content, font, proposal, lineLimit, minimumScale);
-    });
+    const FittedText& fitted = this->fitted(content, font, proposal, context, lineLimit);
     Opened opened = open(record, ElementKind::text, "Text", context);
     if (LayoutElement* element = this->element(opened)) {
         ResolvedFont drawn = font;
         drawn.size = font.size * fitted.scale;
-        element->text = PlacedText{content,          fitted.lines, drawn,       fitted.scale,
-                                   fitted.truncated, lineLimit,    minimumScale};
+        element->text = PlacedText{content,
+                                   fitted.lines,
+                                   drawn,
+                                   fitted.scale,
+                                   fitted.truncated,
+                                   lineLimit,
+                                   environment.minimumScaleFactor};
     }
     return close(opened, fitted.size);
+}
+
+const FittedText& Layouter::fitted(const std::string& content, const ResolvedFont& font,
+                                   ProposedSize proposal, const Context& context,
+                                   std::optional<int> lineLimit) {
+    const double minimumScale = context.environment.minimumScaleFactor;
+    return texts_.get({content, font, proposal, lineLimit, minimumScale}, [&] {
+        return fitText(shapedTextMeasure(), content, font, proposal, lineLimit, minimumScale);
+    });
 }
 
 Size Layouter::node(const ImageNode& node, ProposedSize, const Context& context, bool record) {
@@ -85,26 +97,37 @@ Size Layouter::node(const LabelNode& node, ProposedSize proposal, const Context&
     const LabelStyle style = context.environment.labelStyle;
     const bool showsIcon = style != LabelStyle::titleOnly;
     const bool showsTitle = style != LabelStyle::iconOnly;
-    const double fontSize = resolveFont(context.environment.font, context.environment.fontWeight,
-                                        context.environment.dynamicTypeSize)
-                                .size;
+    const ResolvedFont font = resolveFont(context.environment.font, context.environment.fontWeight,
+                                          context.environment.dynamicTypeSize);
 
-    Size icon = showsIcon ? symbolSize(node.systemImage, fontSize) : Size{};
-    double gap = showsIcon && showsTitle ? kLabelGapEm * fontSize : 0;
+    Size icon = showsIcon ? symbolSize(node.systemImage, font.size) : Size{};
+    double gap = showsIcon && showsTitle ? kLabelGapEm * font.size : 0;
     ProposedSize titleProposal{inset(proposal.width, icon.width + gap), proposal.height};
     const std::string title = node.title.resolved();
     Size titleSize = showsTitle ? text(title, titleProposal, inner, false, 1) : Size{};
-    const double height = std::max(icon.height, titleSize.height);
+    // The icon is text-like: its baseline sits on the title's first baseline (at the font's
+    // ascent, shrunk with the title when it had to shrink), and the row is as tall as the two
+    // together.
+    double titleTop = 0;
+    double iconTop = 0;
+    if (showsIcon && showsTitle) {
+        const double scale = fitted(title, font, titleProposal, inner, 1).scale;
+        const double baseline = kAscent * font.size * scale;
+        const double iconBaseline = icon.height - symbolDescent(node.systemImage, font.size);
+        titleTop = std::max(iconBaseline - baseline, 0.0);
+        iconTop = titleTop + baseline - iconBaseline;
+    }
+    const double height = std::max(iconTop + icon.height, titleTop + titleSize.height);
     if (record) {
         if (showsIcon) {
             std::size_t from = mark();
             symbol(node.systemImage, inner, true);
-            shift(true, from, {0, (height - icon.height) / 2});
+            shift(true, from, {0, iconTop});
         }
         if (showsTitle) {
             std::size_t from = mark();
             text(title, titleProposal, inner, true, 1);
-            shift(true, from, {icon.width + gap, (height - titleSize.height) / 2});
+            shift(true, from, {icon.width + gap, titleTop});
         }
     }
     return close(opened, {icon.width + gap + titleSize.width, height});

@@ -94,6 +94,11 @@ class Layouter {
                const Context& context, bool record);
     Size text(const std::string& content, ProposedSize proposal, const Context& context,
               bool record, std::optional<int> lineLimit);
+    // How `content` fits the proposal in the context's font, shared by text() and whoever needs
+    // a text's baseline.
+    const FittedText& fitted(const std::string& content, const ResolvedFont& font,
+                             ProposedSize proposal, const Context& context,
+                             std::optional<int> lineLimit);
     Size symbol(const std::string& name, const Context& context, bool record);
 
     Size measured(const View& view, ProposedSize proposal, const Context& context);

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/toolkit/type_table.hpp"
+
 namespace toolkit {
 
 namespace {
@@ -19,7 +21,9 @@ PathCommand close() {
 }
 
 // A flame leaning slightly right with a small lick on its left, and a teardrop cut out of its
-// lower half so it still reads as a flame at 12 pt.
+// lower half so it still reads as a flame at 12 pt. Taller than the caps, it stands on the
+// baseline with its round bottom a little below it, as round letters overshoot it: half a point
+// at 12 pt.
 Symbol flame() {
     return Symbol{
         0.9,
@@ -42,6 +46,7 @@ Symbol flame() {
             curveTo(0.30, 0.89, 0.39, 0.93, 0.50, 0.93),
             close(),
         },
+        0.03,
     };
 }
 
@@ -76,6 +81,12 @@ Size symbolSize(std::string_view name, double fontSize) {
     std::optional<Symbol> symbol = findSymbol(name);
     if (!symbol) return {fontSize, fontSize};
     return {symbol->widthEm * fontSize, symbol->heightEm * fontSize};
+}
+
+double symbolDescent(std::string_view name, double fontSize) {
+    std::optional<Symbol> symbol = findSymbol(name);
+    if (symbol && symbol->descentEm) return *symbol->descentEm * fontSize;
+    return (symbolSize(name, fontSize).height - kCapHeight * fontSize) / 2;
 }
 
 }  // namespace toolkit

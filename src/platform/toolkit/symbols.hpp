@@ -25,6 +25,9 @@ struct Symbol {
     double heightEm = 1;
     // Filled with the even-odd rule, so an inner outline cuts a hole.
     std::vector<PathCommand> outline;
+    // How far the frame's bottom reaches below the baseline of the text beside it, in ems.
+    // Absent: the symbol is centred on the text's cap height.
+    std::optional<double> descentEm = {};
 };
 
 // Adds or replaces a symbol. flame.fill is registered from the start.
@@ -33,5 +36,13 @@ std::optional<Symbol> findSymbol(std::string_view name);
 
 // The frame of `name` next to text of `fontSize`; unknown names get a square placeholder.
 Size symbolSize(std::string_view name, double fontSize);
+
+// How far the frame of `name` reaches below the baseline of text of `fontSize`, in points
+// (negative when its bottom stays above it). Symbols are drawn to sit on the text's baseline as
+// letters do: the platform's guidelines on its symbols say they align optically with the text
+// beside them at every weight and size (Human Interface Guidelines, SF Symbols; "Configuring
+// and displaying symbol images in your UI"). One without a baseline of its own is centred on the
+// cap height, the optical middle of the caps.
+double symbolDescent(std::string_view name, double fontSize);
 
 }  // namespace toolkit

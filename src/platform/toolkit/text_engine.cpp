@@ -16,7 +16,6 @@ namespace toolkit {
 
 namespace {
 
-
 cairo_font_options_t* fixedFontOptions() {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -72,22 +71,34 @@ Engine& engine() {
     return instance;
 }
 
-int cssWeight(const ResolvedFont& font) {
-    if (font.design == FontDesign::rounded) {
-        // The rounded face comes in light, regular and bold only; pick one rather than let
-        // the matcher or a synthetic emboldening decide.
-        switch (font.weight) {
-            case FontWeight::ultraLight:
-            case FontWeight::thin:
-            case FontWeight::light:
-                return 300;
-            case FontWeight::regular:
-            case FontWeight::medium:
-                return 400;
-            default:
-                return 700;
-        }
+// The rounded face's cut for each weight: the one whose stems come closest to the standard
+// face's at the same weight, both brought to the platform's figure height (tools/face_metrics
+// measures them: the rounded face's bold is lighter than the standard bold, its extra bold
+// matches it).
+int roundedCut(FontWeight weight) {
+    switch (weight) {
+        case FontWeight::ultraLight:
+        case FontWeight::thin:
+            return 200;
+        case FontWeight::light:
+            return 300;
+        case FontWeight::regular:
+            return 400;
+        case FontWeight::medium:
+            return 600;
+        case FontWeight::semibold:
+            return 700;
+        case FontWeight::bold:
+            return 800;
+        case FontWeight::heavy:
+        case FontWeight::black:
+            return 900;
     }
+    return 400;
+}
+
+int cssWeight(const ResolvedFont& font) {
+    if (font.design == FontDesign::rounded) return roundedCut(font.weight);
     switch (font.weight) {
         case FontWeight::ultraLight:
             return 200;
@@ -180,7 +191,7 @@ std::vector<LineBreak> breakLines(std::string_view text, const ResolvedFont& fon
 }  // namespace
 
 std::string_view familyFor(FontDesign design) {
-    return design == FontDesign::rounded ? "Comfortaa" : "Inter";
+    return design == FontDesign::rounded ? "Nunito" : "Inter";
 }
 
 double textAdvance(std::string_view text, const ResolvedFont& font) {

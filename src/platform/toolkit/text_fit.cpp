@@ -243,9 +243,15 @@ FittedText Fitter::fit(const std::string& text, const ResolvedFont& font, Propos
     double minimumScale = minimumScaleFactor;
     if (!(minimumScale > 0) || minimumScale > 1) minimumScale = 1;
     std::optional<double> width = usable(proposal.width);
-    // A zero height is a probe for the minimum, answered with a full-size line.
+    // A zero height asks for the least the text can do with: one full-size line, truncated
+    // when the text needs more. A stack that has run out of room proposes it too, and the text
+    // then shows its first line, as the platform shows as many whole lines as fit and at least
+    // one; it does not wrap into lines there is no room for.
     std::optional<double> height = usable(proposal.height);
-    if (height && *height <= 0) height.reset();
+    if (height && *height <= 0) {
+        height.reset();
+        lineLimit = 1;
+    }
 
     if (width && !text.empty()) {
         const ResolvedFont smallest = scaled(font, minimumScale);

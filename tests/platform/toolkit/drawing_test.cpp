@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "platform/toolkit/canvas.hpp"
 #include "platform/toolkit/render.hpp"
 #include "platform/toolkit/symbols.hpp"
+#include "platform/toolkit/type_table.hpp"
 #include "platform/toolkit/view.hpp"
 
 namespace toolkit {
@@ -163,6 +165,83 @@ TEST(SymbolDrawingTest, FlameHasBodyAndCutOutAndUnknownNamesShowAPlaceholder) {
     EXPECT_EQ(symbolSize("no.such.symbol", 40), (Size{40, 40}));
     EXPECT_GT(inkedPixels(unknown.image), 200);
     EXPECT_EQ(at(unknown, 20, 20, 1).alpha, 255);  // where the cross meets
+}
+
+// The inked rows and columns of one region of a picture, in pixels.
+struct Ink {
+    int top = -1, bottom = -1;  // first and last inked row
+    int widestRun = 0;          // the longest run of mostly inked pixels in row `runRow`
+};
+
+Ink inkIn(const Bitmap& image, int fromX, int toX, int runRow = -1) {
+    Ink ink;
+    for (int y = 0; y < image.height; ++y) {
+        int run = 0;
+        for (int x = std::max(fromX, 0); x < std::min(toX, image.width); ++x) {
+            const int alpha = image.pixel(x, y).alpha;
+            if (alpha >= 128) {
+                if (ink.top < 0) ink.top = y;
+                ink.bottom = y;
+            }
+            run = alpha >= 128 ? run + 1 : 0;
+            if (y == runRow) ink.widestRun = std::max(ink.widestRun, run);
+        }
+    }
+    return ink;
+}
+
+TEST(FaceDrawingTest, RoundedFiguresStandAtTheSystemFigureHeightWithABoldLikeTheStandards) {
+    // At 100 pt and one pixel a point, the platform's figures are 70.5 pixels tall (its cap
+    // height); the stem of a bold "1" is as wide in either design.
+    const Font rounded = Font::system(100, FontWeight::bold, FontDesign::rounded);
+    const Font standard = Font::system(100, FontWeight::bold);
+    RenderResult four = draw(Text("4").font(rounded).foregroundColor(kRed), {100, 130}, 1);
+    Ink figure = inkIn(four.image, 0, four.image.width);
+    EXPECT_NEAR(figure.bottom - figure.top + 1, 100 * kCapHeight, 1.5);
+
+    auto stem = [&](const Font& font) {
+        RenderResult one = draw(Text("1").font(font).foregroundColor(kRed), {100, 130}, 1);
+        Ink whole = inkIn(one.image, 0, one.image.width);
+        return inkIn(one.image, 0, one.image.width, (whole.top + whole.bottom) / 2).widestRun;
+    };
+    const int roundedStem = stem(rounded);
+    const int standardStem = stem(standard);
+    EXPECT_NEAR(roundedStem, standardStem, 0.1 * standardStem)
+        << "rounded " << roundedStem << " px, standard " << standardStem << " px";
+}
+
+TEST(SymbolDrawingTest, ALabelsIconStandsOnItsTitlesBaseline) {
+    // Ten pixels a point. The title has no descender, so its ink ends on the baseline; the
+    // flame's round bottom dips half a point below it, as the platform draws it.
+    constexpr double kScale = 10;
+    struct Case {
+        Font font;
+        double size;
+    };
+    const Case cases[] = {{Font::caption(), 12}, {Font::title3(), 20}, {Font::system(40), 40}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.size);
+        View label = Label("Белки", "flame.fill")
+                         .font(test.font)
+                         .fontWeight(FontWeight::semibold)
+                         .foregroundColor(kRed)
+                         .labelStyle(LabelStyle::titleAndIcon);
+        RenderResult result = draw(label, {10 * test.size, 3 * test.size}, kScale);
+        const Rect icon = result.layout.named("Image")[0]->frame;
+        const Rect title = result.layout.named("Text")[0]->frame;
+        Ink flame = inkIn(result.image, static_cast<int>(icon.x * kScale),
+                          static_cast<int>(icon.maxX() * kScale));
+        Ink text = inkIn(result.image, static_cast<int>(title.x * kScale),
+                         static_cast<int>(title.maxX() * kScale));
+        ASSERT_GE(flame.bottom, 0);
+        ASSERT_GE(text.bottom, 0);
+        const double below = (flame.bottom - text.bottom) / kScale;
+        EXPECT_GT(below, 0.01 * test.size);
+        EXPECT_LT(below, 0.06 * test.size);
+        // Taller than the caps, it reaches above them; nothing is cut off at the top.
+        EXPECT_LT(flame.top, text.top);
+        EXPECT_GT(flame.top, 0);
+    }
 }
 
 TEST(GaugeDrawingTest, MarkerSitsWhereTheValueIsOnAnOpenRing) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/toolkit/type_table.hpp"
 #include "platform/toolkit/view.hpp"
 
 namespace toolkit {
@@ -290,7 +292,10 @@ TEST(LabelLayoutTest, IconThenTitleOnOneLineSizedFromTheFont) {
     EXPECT_NEAR(icon.height, 1.12 * 12, 1e-9);
     EXPECT_NEAR(title.x, icon.maxX() + 6, 1e-9);  // half an em between them
     EXPECT_NEAR(title.height, 14 + 1.0 / 3, 1e-9);
-    EXPECT_NEAR(icon.center().y, title.center().y, 1e-9);
+    // The icon's bottom a little below the title's baseline; the row holds both.
+    EXPECT_NEAR(icon.maxY() - 0.03 * 12, title.y + kAscent * 12, 1e-9);
+    EXPECT_NEAR(icon.y, 0, 1e-9);
+    EXPECT_NEAR(result.size.height, std::max(icon.maxY(), title.maxY()), 1e-9);
     EXPECT_EQ(result.named("Text")[0]->text->font.weight, FontWeight::semibold);
     EXPECT_NEAR(result.size.width, title.maxX(), 1e-9);
 

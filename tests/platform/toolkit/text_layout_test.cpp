@@ -25,7 +25,7 @@ double oneLine(double size) {
 TEST(TextFitTest, ShrinksToTheMinimumScaleBeforeTruncating) {
     const ResolvedFont ringFont{24, FontWeight::bold, FontDesign::rounded};
     const double frameWidth = 60;
-    const std::string cases[] = {"750", "12345", "1234567", "123456789012"};
+    const std::string cases[] = {"750", "12345", "123456", "123456789012"};
     for (const std::string& number : cases) {
         SCOPED_TRACE(number);
         View text = Text::verbatim(number)
@@ -60,8 +60,8 @@ TEST(TextFitTest, ShrinksToTheMinimumScaleBeforeTruncating) {
     }
     // The table must reach every branch above.
     EXPECT_LE(textAdvance("750", ringFont), frameWidth);
-    EXPECT_GT(textAdvance("1234567", ringFont), frameWidth);
-    EXPECT_LE(textAdvance("1234567", ringFont) * 0.6, frameWidth);
+    EXPECT_GT(textAdvance("123456", ringFont), frameWidth);
+    EXPECT_LE(textAdvance("123456", ringFont) * 0.6, frameWidth);
     EXPECT_GT(textAdvance("123456789012", ringFont) * 0.6, frameWidth);
 }
 
@@ -134,17 +134,23 @@ struct FaceCase {
     ResolvedFont font;
 };
 
-TEST(FontFaceTest, InterAndComfortaaDrawLatinCyrillicAndDigits) {
+TEST(FontFaceTest, InterAndNunitoDrawLatinCyrillicAndDigits) {
     const ResolvedFont regular{17, FontWeight::regular, FontDesign::standard};
     const ResolvedFont semibold{12, FontWeight::semibold, FontDesign::standard};
     const ResolvedFont roundedBold{26, FontWeight::bold, FontDesign::rounded};
     const ResolvedFont roundedMedium{20, FontWeight::medium, FontDesign::rounded};
     const FaceCase cases[] = {
-        {"Калории", semibold},        {"ккал", regular},
-        {"осталось", regular},        {"0123456789", regular},
-        {"45 / 120 г", semibold},     {"Calories left: 1 250…", regular},
-        {"0123456789−", roundedBold}, {"Калории ккал", roundedBold},
-        {"1250", roundedMedium},      {"Protein", roundedMedium},
+        {"Калории", semibold},
+        {"ккал", regular},
+        {"осталось", regular},
+        {"0123456789", regular},
+        {"45 / 120 г", semibold},
+        {"Calories left: 1 250…", regular},
+        {"0123456789−", roundedBold},
+        {"Калории ккал", roundedBold},
+        {"1250", roundedMedium},
+        {"Protein", roundedMedium},
+        {"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ абвгдеёжзийклмнопрстуфхцчшщъыьэюя", roundedBold},
     };
     for (const FaceCase& test : cases) {
         SCOPED_TRACE(test.text + " in " + std::string(familyFor(test.font.design)));
@@ -153,7 +159,9 @@ TEST(FontFaceTest, InterAndComfortaaDrawLatinCyrillicAndDigits) {
         EXPECT_EQ(wrongFaces(uses), std::vector<std::string>{});
         for (const FaceUse& use : uses) EXPECT_EQ(use.family, familyFor(test.font.design));
     }
-    EXPECT_EQ(facesUsed("1", roundedBold)[0].weight, 700);
+    // The rounded face's bold cut is lighter than the standard face's bold: its extra bold
+    // stands in for it.
+    EXPECT_EQ(facesUsed("1", roundedBold)[0].weight, 800);
     EXPECT_EQ(facesUsed("1", semibold)[0].weight, 600);
 }
 
@@ -174,7 +182,7 @@ TEST(FontFaceTest, RenderReportsTheFaceOfEveryRunDrawn) {
     ASSERT_EQ(result.faces.size(), 3u);
     EXPECT_EQ(wrongFaces(result.faces), std::vector<std::string>{});
     EXPECT_EQ(result.faces[1].text, "1250");
-    EXPECT_EQ(result.faces[1].family, "Comfortaa");
+    EXPECT_EQ(result.faces[1].family, "Nunito");
     EXPECT_EQ(result.faces[2].family, "Inter");
 }
 

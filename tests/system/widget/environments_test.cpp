@@ -86,5 +86,27 @@ TEST(WidgetEnvironmentsTest, MediumWidgetAtTheLargestTextSizeTruncatesInsteadOfW
     EXPECT_LE(laid.size.width, 338 - 32 + 1e-6);
 }
 
+TEST(WidgetEnvironmentsTest, BarTextsAtTheLargestTextSizeKeepToTheirFirstLine) {
+    // Three 40-point bar rows do not fit the column's height, so the last ones are offered no
+    // height at all: each text then shows its first line, cut with an ellipsis, and never a
+    // word broken over lines there is no room for.
+    Environment largest;
+    largest.dynamicTypeSize = DynamicTypeSize::accessibility5;
+    for (const toolkit::Size widget : {toolkit::Size{338, 158}, toolkit::Size{321, 148}}) {
+        SCOPED_TRACE(widget.width);
+        const LayoutResult laid = toolkit::layout(
+            MediumNutritionView{kDay},
+            toolkit::ProposedSize::exactly({widget.width - 32, widget.height - 32}), largest);
+        for (const auto* text : laid.named("Text")) {
+            SCOPED_TRACE(text->text->text);
+            ASSERT_EQ(text->text->lines.size(), 1u);
+            const std::string& line = text->text->lines[0];
+            if (line != text->text->text) {
+                EXPECT_TRUE(line.ends_with("\u2026")) << line;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillon
