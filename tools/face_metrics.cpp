@@ -1,7 +1,9 @@
 // Measures font files against the platform's rounded system face: figure height, figure
 // advances, weight, and coverage of the texts the views draw. Prints one row per file.
 //
-//   build/face_metrics [FILE...]     (no files: the faces scripts/setup.sh installs)
+//   build/face_metrics [--like FILE] [FILE...]
+//       (no files: the faces scripts/setup.sh installs; --like: the yardstick of the shapes,
+//       by default the standard face's bold)
 //   tools/measure_faces.sh           (every candidate, installed for the measurement)
 //
 // What the platform's face is measured against, and where each number comes from:
@@ -53,7 +55,8 @@ struct Row {
     double capHeight = 0;                                    // em: "H"
     double minAdvance = 0, maxAdvance = 0, meanAdvance = 0;  // em, figures
     double stem = 0;                                         // em: "1" at half its height
-    double ink = 0;  // share of the figures' boxes (advance x figure height) that is ink
+    double ink = 0;   // share of the figures' boxes (advance x figure height) that is ink
+    double like = 0;  // overlap of its figures' shapes with the yardstick's, 0 to 1
     int missing = 0;
     std::u32string missingChars;
 };
@@ -160,6 +163,55 @@ std::string utf8(const std::u32string& text) {
     return out;
 }
 
+// A figure's ink drawn so its face's figures are kShapeHeight pixels tall, its baseline on row
+// kShapeBaseline and its ink centred on column kShapeSize / 2: shapes of two faces laid over
+// each other whatever their sizes and advances.
+constexpr int kShapeSize = 400;
+constexpr int kShapeHeight = 200;
+constexpr int kShapeBaseline = 300;
+using Shape = std::vector<bool>;
+
+std::vector<Shape> figureShapes(FT_Library library, const std::string& file, double figureHeight) {
+    std::vector<Shape> shapes;
+    FT_Face face = nullptr;
+    if (figureHeight <= 0 || FT_New_Face(library, file.c_str(), 0, &face) != 0) return shapes;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(kShapeHeight / figureHeight + 0.5));
+    for (char32_t c = U'0'; c <= U'9'; ++c) {
+        Shape shape(kShapeSize * kShapeSize, false);
+        if (FT_Load_Char(face, c, FT_LOAD_NO_HINTING | FT_LOAD_RENDER) == 0) {
+            const FT_Bitmap& bitmap = face->glyph->bitmap;
+            const int left = kShapeSize / 2 - static_cast<int>(bitmap.width) / 2;
+            const int top = kShapeBaseline - face->glyph->bitmap_top;
+            for (unsigned y = 0; y < bitmap.rows; ++y)
+                for (unsigned x = 0; x < bitmap.width; ++x) {
+                    const int row = top + static_cast<int>(y);
+                    const int column = left + static_cast<int>(x);
+                    if (row >= 0 && row < kShapeSize && column >= 0 && column < kShapeSize)
+                        shape[row * kShapeSize + column] =
+                            bitmap.buffer[y * bitmap.pitch + x] >= 128;
+                }
+        }
+        shapes.push_back(std::move(shape));
+    }
+    FT_Done_Face(face);
+    return shapes;
+}
+
+// Ink in both over ink in either, averaged over the figures.
+double overlap(const std::vector<Shape>& a, const std::vector<Shape>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::size_t both = 0, either = 0;
+        for (std::size_t p = 0; p < a[i].size(); ++p) {
+            both += a[i][p] && b[i][p];
+            either += a[i][p] || b[i][p];
+        }
+        sum += either > 0 ? static_cast<double>(both) / either : 0;
+    }
+    return sum / a.size();
+}
+
 // The faces the set-up installs: the standard design's and the rounded design's.
 std::vector<std::string> installedFiles() {
     std::vector<std::string> files;
@@ -182,16 +234,30 @@ std::vector<std::string> installedFiles() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> files(argv + 1, argv + argc);
+    std::string yardstick = "/usr/share/fonts/opentype/inter/Inter-Bold.otf";
+    if (files.size() >= 2 && files[0] == "--like") {
+        yardstick = files[1];
+        files.erase(files.begin(), files.begin() + 2);
+    }
     if (files.empty()) files = installedFiles();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return 1;
+    Row standard;
+    std::vector<Shape> standardShapes;
+    if (measure(library, yardstick, standard))
+        standardShapes = figureShapes(library, yardstick, standard.figureHeight);
 
-    std::printf("%-28s %4s %6s %6s %6s %6s %6s %5s | at figure height %.3f em: %6s %6s %6s | %s\n",
-                "face", "wght", "figH", "capH", "adv<", "adv>", "adv~", "tab",
-                kPlatformFigureHeight, "adv~", "stem", "ink", "missing");
-    std::printf("%-28s %4s %6.3f %6.3f %6s %6s %6s %5s | %*s %6s %6s %6s | %s\n",
+    std::printf(
+        "Ems; @: brought to the platform's figure height (%.3f em); like: overlap of the\n"
+        "figures with %s's at the same height (1: the same shapes); missing: characters\n"
+        "the views draw that the face lacks.\n\n",
+        kPlatformFigureHeight, standard.name.c_str());
+    std::printf("%-28s %4s %6s %6s %6s %6s %6s %4s | %6s %6s %6s %6s | %s\n", "face", "wght",
+                "figH", "capH", "adv<", "adv>", "adv~", "tab", "adv~@", "stem@", "ink", "like",
+                "missing");
+    std::printf("%-28s %4s %6.3f %6.3f %6s %6s %6s %4s | %6s %6s %6s %6s | %s\n",
                 "platform rounded (published)", "", kPlatformFigureHeight, kPlatformFigureHeight,
-                "-", "-", "-", "no", 25, "", "-", "-", "-", "-");
+                "-", "-", "-", "no", "-", "-", "-", "-", "-");
     int status = 0;
     for (const std::string& file : files) {
         Row row;
@@ -200,14 +266,15 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
+        row.like = overlap(figureShapes(library, file, row.figureHeight), standardShapes);
         // Drawn at the size that puts its figures at the platform's height.
         const double scale = row.figureHeight > 0 ? kPlatformFigureHeight / row.figureHeight : 0;
-        std::printf("%-28s %4d %6.3f %6.3f %6.3f %6.3f %6.3f %5s | %*s %6.3f %6.3f %6.3f | %d %s\n",
-                    row.name.substr(0, 28).c_str(), row.weightClass, row.figureHeight,
-                    row.capHeight, row.minAdvance, row.maxAdvance, row.meanAdvance,
-                    row.maxAdvance - row.minAdvance < 1e-6 ? "yes" : "no", 25, "",
-                    row.meanAdvance * scale, row.stem * scale, row.ink, row.missing,
-                    utf8(row.missingChars).c_str());
+        std::printf(
+            "%-28s %4d %6.3f %6.3f %6.3f %6.3f %6.3f %4s | %6.3f %6.3f %6.3f %6.3f | %d %s\n",
+            row.name.substr(0, 28).c_str(), row.weightClass, row.figureHeight, row.capHeight,
+            row.minAdvance, row.maxAdvance, row.meanAdvance,
+            row.maxAdvance - row.minAdvance < 1e-6 ? "yes" : "no", row.meanAdvance * scale,
+            row.stem * scale, row.ink, row.like, row.missing, utf8(row.missingChars).c_str());
     }
     FT_Done_FreeType(library);
     return status;
