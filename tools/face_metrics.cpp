@@ -7,19 +7,20 @@
 //   tools/measure_faces.sh           (every candidate, installed for the measurement)
 //
 // What the platform's face is measured against, and where each number comes from:
-// - Figure height 0.705 em: the system face's cap height, 1443 of 2048 units, as published in
-//   the font-metrics collection @capsizecss/metrics (entries "appleSystem" and
-//   "blinkMacSystemFont"); its figures stand on the cap height, and the rounded design shares
-//   the standard design's vertical metrics.
+// - Figure height 0.705 em: the system face's cap height, 1443 of 2048 units, as the public
+//   font-metrics collection @capsizecss/metrics publishes it for the platform's system UI font;
+//   its figures stand on the cap height, and the rounded design shares the standard design's
+//   vertical metrics.
 // - Figure advances: the platform documents only that its system font spaces figures
-//   proportionally unless monospaced digits are asked for (UIFont
-//   monospacedDigitSystemFont(ofSize:weight:), "The system font uses proportional spacing";
-//   SwiftUI Font.monospacedDigit()). No advance per figure is published, so the table compares
-//   each face's figures, brought to the platform's figure height, with the toolkit's standard
-//   face (Inter) brought to the same height: the rounded design keeps the standard design's
-//   advances.
+//   proportionally unless monospaced digits are asked for (its reference for the
+//   monospaced-digit system font: "The system font uses proportional spacing"; the toolkit's
+//   monospacedDigit() font modifier). No advance per figure is published, so the table
+//   compares each face's figures, brought to the platform's figure height, with the toolkit's
+//   standard face (Inter) brought to the same height: the rounded design keeps the standard
+//   design's advances.
 // - Weight at bold: no stem width is published either; the standard face's bold at the same
-//   figure height is the yardstick again (stem of "1" and ink share of the figures).
+//   figure height is the yardstick again (stem of "1" and ink share of the figures), and so it
+//   is for the figures' shapes ("like").
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BBOX_H

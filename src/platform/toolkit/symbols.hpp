@@ -39,10 +39,10 @@ Size symbolSize(std::string_view name, double fontSize);
 
 // How far the frame of `name` reaches below the baseline of text of `fontSize`, in points
 // (negative when its bottom stays above it). Symbols are drawn to sit on the text's baseline as
-// letters do: the platform's guidelines on its symbols say they align optically with the text
-// beside them at every weight and size (Human Interface Guidelines, SF Symbols; "Configuring
-// and displaying symbol images in your UI"). One without a baseline of its own is centred on the
-// cap height, the optical middle of the caps.
+// letters do: the platform's human interface guidelines say its symbols align optically with
+// the text beside them at every weight and size (the guidelines' page on symbols, and the
+// reference article on configuring and displaying symbol images). One without a baseline of
+// its own is centred on the cap height, the optical middle of the caps.
 double symbolDescent(std::string_view name, double fontSize);
 
 }  // namespace toolkit
