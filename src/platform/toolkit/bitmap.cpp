@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/toolkit/picture_deflate.hpp"
+
 namespace toolkit {
 
 namespace {
@@ -168,16 +170,8 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
         }
     }
 
-    libdeflate_compressor* compressor = compressorFor(options.level);
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
-    const auto idat = std::make_unique_for_overwrite<char[]>(bound);
-    const std::size_t compressed =
-        libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
-    if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
-
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
     std::string out;
-    out.reserve(compressed + 64);
     out.append(kSignature, 8);
     std::string header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
@@ -188,7 +182,29 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // The drawing is in sRGB; rendering intent perceptual.
     const char intent = 0;
     appendChunk(out, "sRGB", &intent, 1);
-    appendChunk(out, "IDAT", idat.get(), compressed);
+
+    // The pixel data is compressed straight into its chunk, whose length is filled in after.
+    const std::size_t lengthAt = out.size();
+    appendBigEndian(out, 0);
+    out.append("IDAT", 4);
+    const std::size_t dataAt = out.size();
+    if (options.compressor == PNGCompressor::picture) {
+        detail::deflatePicture(scanlines, scanlineBytes, stride, out);
+    } else {
+        libdeflate_compressor* compressor = compressorFor(options.level);
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
+        const auto idat = std::make_unique_for_overwrite<char[]>(bound);
+        const std::size_t compressed =
+            libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
+        if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
+        out.append(idat.get(), compressed);
+    }
+    const std::size_t compressed = out.size() - dataAt;
+    if (compressed > 0x7FFFFFFF) throw std::runtime_error("encodePNG: the image is too large");
+    for (int b = 0; b < 4; ++b)
+        out[lengthAt + static_cast<std::size_t>(b)] =
+            static_cast<char>(static_cast<std::uint32_t>(compressed) >> (24 - 8 * b));
+    appendBigEndian(out, libdeflate_crc32(0, out.data() + lengthAt + 4, compressed + 4));
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }
