@@ -32,15 +32,18 @@ void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
     std::uint32_t opaque = 0xFF;
     int x = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Two pixels at a time: red and blue change places, green and alpha stay.
-        for (; x + 1 < width; x += 2) {
-            std::uint64_t two;
-            std::memcpy(&two, from + x, 8);
-            opaque &= static_cast<std::uint32_t>(two >> 24) & static_cast<std::uint32_t>(two >> 56);
-            two = (two & 0xFF00FF00FF00FF00u) | ((two >> 16) & 0x000000FF000000FFu) |
-                  ((two & 0x000000FF000000FFu) << 16);
-            std::memcpy(to + 4 * x, &two, 8);
+        // Four pixels at a time in one vector register (of any target: the compiler splits it
+        // where registers are narrower): red and blue change places, green and alpha stay.
+        using Four = std::uint32_t __attribute__((vector_size(16)));
+        Four all = {~0u, ~0u, ~0u, ~0u};
+        for (; x + 3 < width; x += 4) {
+            Four four;
+            std::memcpy(&four, from + x, 16);
+            all &= four;
+            four = (four & 0xFF00FF00u) | ((four >> 16) & 0xFFu) | ((four & 0xFFu) << 16);
+            std::memcpy(to + 4 * x, &four, 16);
         }
+        opaque &= (all[0] & all[1] & all[2] & all[3]) >> 24;
     }
     for (; x < width; ++x) {
         const std::uint32_t value = from[x];
