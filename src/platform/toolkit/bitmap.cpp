@@ -153,9 +153,8 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // The buffer is kept by the thread from one picture to the next: a fresh one of this size
     // is mapped anew by the allocator, and faulting its pages in cost a quarter of the time.
     const std::size_t scanlineBytes = stride * height;
-    thread_local std::vector<std::uint8_t> kept;
-    if (kept.size() < scanlineBytes) kept.resize(scanlineBytes);
-    std::uint8_t* const scanlines = kept.data();
+    thread_local detail::ScratchBuffer<std::uint8_t> kept;
+    std::uint8_t* const scanlines = kept.get(scanlineBytes);
     std::vector<std::uint8_t> previous, current(rowBytes);
     if (options.filter == PNGFilter::up) previous.resize(rowBytes);
     for (std::size_t y = 0; y < height; ++y) {

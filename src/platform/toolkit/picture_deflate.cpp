@@ -535,20 +535,20 @@ void deflatePicture(const std::uint8_t* data, std::size_t size, std::size_t stri
     if (data == nullptr || size == 0) throw std::invalid_argument("deflatePicture: no data");
     const bool rowMatches = stride >= kMinMatch && stride <= kWindow;
 
-    // The output is kept by the thread like the scanlines: it is sized for the worst case
-    // (everything stored), which for a picture is many times what is written.
-    thread_local std::vector<std::uint8_t> compressed;
-    thread_local std::vector<std::uint32_t> tokens;
+    // Sized for the worst case (everything stored), which for a picture is many times what is
+    // written.
+    thread_local ScratchBuffer<std::uint8_t> output;
+    thread_local ScratchBuffer<std::uint32_t> tokenBuffer;
     thread_local std::vector<std::uint32_t> recent;
     const std::size_t bound =
         size + (size / kStoredMax + 2) * 8 + (size / kBlockBytes + 1) * 8 + 64;
-    if (compressed.size() < bound) compressed.resize(bound);
-    if (tokens.size() < kBlockBytes) tokens.resize(kBlockBytes);
+    std::uint8_t* const compressed = output.get(bound);
+    std::uint32_t* const tokens = tokenBuffer.get(std::min(size, kBlockBytes));
     // Where each hash of four bytes was last seen, plus one (0: never). Cleared for every
     // picture, so that the same pixels always give the same bytes.
     recent.assign(std::size_t{1} << kHashBits, 0);
 
-    BitWriter bits(compressed.data());
+    BitWriter bits(compressed);
     // zlib header: deflate with a 32 KiB window, the fastest level's flag, no dictionary.
     bits.put(0x78 | (0x01 << 8), 16);
     bits.flush();
@@ -601,7 +601,7 @@ void deflatePicture(const std::uint8_t* data, std::size_t size, std::size_t stri
             ++counts[token & 0xFFFF];
             i += length;
         }
-        Block block(tokens.data(), n, counts.data(), farCounts.data(), stride);
+        Block block(tokens, n, counts.data(), farCounts.data(), stride);
         block.write(bits, end == size, data + start, end - start);
     }
     bits.align();
@@ -610,8 +610,8 @@ void deflatePicture(const std::uint8_t* data, std::size_t size, std::size_t stri
         static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
         static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
     bits.copy(trailer, 4);
-    out.append(reinterpret_cast<const char*>(compressed.data()),
-               static_cast<std::size_t>(bits.end() - compressed.data()));
+    out.append(reinterpret_cast<const char*>(compressed),
+               static_cast<std::size_t>(bits.end() - compressed));
 }
 
 }  // namespace toolkit::detail

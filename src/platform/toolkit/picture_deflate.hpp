@@ -3,9 +3,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace toolkit::detail {
+
+// Working memory kept by a thread from one picture to the next, grown without being cleared:
+// whoever uses it writes what it then reads, so the pages a picture never writes are never
+// touched (a process that draws one picture pays only for what it uses).
+template <typename T>
+class ScratchBuffer {
+  public:
+    T* get(std::size_t size) {
+        if (size > capacity_) {
+            data_ = std::make_unique_for_overwrite<T[]>(size);
+            capacity_ = size;
+        }
+        return data_.get();
+    }
+
+  private:
+    std::unique_ptr<T[]> data_;
+    std::size_t capacity_ = 0;
+};
 
 // Appends to `out` the zlib stream (RFC 1950, deflate RFC 1951) of `size` bytes of scanlines,
 // `stride` bytes each (filter byte and row). Drawn pictures repeat mostly in two ways: runs of
