@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -44,6 +45,19 @@ Bytes scanlines(std::size_t width, std::size_t rows, F byte) {
     return data;
 }
 
+// Bytes whose counts fall off like the Fibonacci numbers, shuffled: an optimal code for them
+// is deeper than the 15 bits deflate allows, so the code must be cut down and stay complete.
+Bytes skewedBytes(std::mt19937& random) {
+    Bytes data;
+    double share = 1;
+    for (int value = 0; value < 30; ++value, share *= 1.618) {
+        const auto count = std::max<std::size_t>(1, static_cast<std::size_t>(200000 / share));
+        data.insert(data.end(), count, static_cast<std::uint8_t>(value * 7 + 1));
+    }
+    std::shuffle(data.begin(), data.end(), random);
+    return data;
+}
+
 TEST(PictureDeflateTest, InflatesToTheSameBytes) {
     std::mt19937 random(7);
     struct Case {
@@ -79,6 +93,7 @@ TEST(PictureDeflateTest, InflatesToTheSameBytes) {
                        return static_cast<std::uint8_t>(x % 4 == 3 ? 255 : x / 40);
                    })},
         // Several blocks, one of them noise between flat ones.
+        {"counts too skewed for 15-bit codes", 1000, skewedBytes(random)},
         {"noise between flat stretches", 1014,
          scanlines(1014, 300,
                    [&](std::size_t, std::size_t y) {
