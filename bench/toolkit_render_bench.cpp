@@ -127,17 +127,22 @@ BENCHMARK(BM_RenderMedium)
     ->ComputeStatistics("min", least)
     ->ReportAggregatesOnly();
 
+// Argument: the compressor (0 the picture compressor, the default; 1 libdeflate at level 1).
 void BM_EncodeMediumPNG(benchmark::State& state) {
     const Bitmap image = render(mediumWidget(), mediumRequest()).image;
+    const PNGOptions options{.compressor = static_cast<PNGCompressor>(state.range(0))};
     std::size_t bytes = 0;
     for (auto _ : state) {
-        std::string png = encodePNG(image);
+        std::string png = encodePNG(image, options);
         bytes = png.size();
         benchmark::DoNotOptimize(png);
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_EncodeMediumPNG)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compressor")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ComputeStatistics("min", least)
@@ -158,6 +163,7 @@ const std::vector<Bitmap>& pictures() {
     static const std::vector<Bitmap> all = [] {
         std::vector<Bitmap> images{render(mediumWidget(), mediumRequest()).image};
         for (const auto& entry : std::filesystem::directory_iterator("tests/golden")) {
+            if (entry.path().extension() != ".png") continue;
             std::ifstream in(entry.path(), std::ios::binary);
             images.push_back(decodePNG(std::string(std::istreambuf_iterator<char>(in), {})));
         }
@@ -182,15 +188,18 @@ void encodeAll(benchmark::State& state, const std::function<std::string(const Bi
     state.counters["medium3x_bytes"] = static_cast<double>(mediumBytes);
 }
 
-// Arguments: filter (0 none, 1 sub, 2 up) and deflate level.
+// Arguments: filter (0 none, 1 sub, 2 up), compressor (0 the picture compressor, 1 libdeflate)
+// and libdeflate's level.
 void BM_EncodeChoices(benchmark::State& state) {
     const PNGOptions options{static_cast<PNGFilter>(state.range(0)),
-                             static_cast<int>(state.range(1))};
+                             static_cast<int>(state.range(2)),
+                             static_cast<PNGCompressor>(state.range(1))};
     encodeAll(state, [&](const Bitmap& image) { return encodePNG(image, options); });
 }
 BENCHMARK(BM_EncodeChoices)
-    ->ArgsProduct({{0, 1, 2}, {1, 2, 4, 6}})
-    ->ArgNames({"filter", "level"})
+    ->ArgsProduct({{0, 1, 2}, {0}, {1}})
+    ->ArgsProduct({{0, 1, 2}, {1}, {1, 2, 4, 6}})
+    ->ArgNames({"filter", "compressor", "level"})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(3)
     ->ComputeStatistics("min", least)

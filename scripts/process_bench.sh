@@ -14,7 +14,7 @@ export QUILLON_CONTAINER=$work/container
 store=$(find "$QUILLON_CONTAINER" -name '*.plist' | head -1)
 settings=(--now 2026-12-12T12:00:00+03:00 --time-zone Europe/Moscow)
 
-names=(cat timeline placeholder widgets render-tree render-png-1x render-png-3x)
+names=(cat timeline placeholder widgets render-tree render-png-1x render-png-3x libraries-only first-text)
 commands=(
   "cat $store"
   "$host timeline ${settings[*]}"
@@ -23,6 +23,10 @@ commands=(
   "$host render --family systemMedium --format tree ${settings[*]}"
   "$host render --family systemMedium --format png --scale 1 --out $work/1x.png ${settings[*]}"
   "$host render --family systemMedium --format png --scale 3 --out $work/3x.png ${settings[*]}"
+  # The floor of any process that draws: the drawing libraries loaded, nothing else done.
+  "build/drawing_libraries_floor"
+  # One line of text drawn at 1x through the toolkit, nothing else: fonts, shaping and glyphs.
+  "build/first_text_floor"
 )
 
 # The first run of a drawing command writes the font cache; it is not counted.
@@ -66,3 +70,5 @@ for i in "${!commands[@]}"; do
     "$c" "$(ratio "$c" $(( cpu[0] * 1000 / runs )))" "$(peak ${commands[$i]})"
 done
 echo "render-png-1x / timeline: wall $(ratio "${med[5]}" "${med[1]}"), CPU $(ratio "${cpu[5]}" "${cpu[1]}")"
+echo "libraries-only / timeline: wall $(ratio "${med[7]}" "${med[1]}"), CPU $(ratio "${cpu[7]}" "${cpu[1]}")"
+echo "first-text / timeline: wall $(ratio "${med[8]}" "${med[1]}"), CPU $(ratio "${cpu[8]}" "${cpu[1]}")"

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/toolkit/picture_deflate.hpp"
+
 namespace toolkit {
 
 namespace {
@@ -30,15 +32,18 @@ void straightRow(const std::uint32_t* from, int width, std::uint8_t* to) {
     std::uint32_t opaque = 0xFF;
     int x = 0;
     if constexpr (std::endian::native == std::endian::little) {
-        // Two pixels at a time: red and blue change places, green and alpha stay.
-        for (; x + 1 < width; x += 2) {
-            std::uint64_t two;
-            std::memcpy(&two, from + x, 8);
-            opaque &= static_cast<std::uint32_t>(two >> 24) & static_cast<std::uint32_t>(two >> 56);
-            two = (two & 0xFF00FF00FF00FF00u) | ((two >> 16) & 0x000000FF000000FFu) |
-                  ((two & 0x000000FF000000FFu) << 16);
-            std::memcpy(to + 4 * x, &two, 8);
+        // Four pixels at a time in one vector register (of any target: the compiler splits it
+        // where registers are narrower): red and blue change places, green and alpha stay.
+        using Four = std::uint32_t __attribute__((vector_size(16)));
+        Four all = {~0u, ~0u, ~0u, ~0u};
+        for (; x + 3 < width; x += 4) {
+            Four four;
+            std::memcpy(&four, from + x, 16);
+            all &= four;
+            four = (four & 0xFF00FF00u) | ((four >> 16) & 0xFFu) | ((four & 0xFFu) << 16);
+            std::memcpy(to + 4 * x, &four, 16);
         }
+        opaque &= (all[0] & all[1] & all[2] & all[3]) >> 24;
     }
     for (; x < width; ++x) {
         const std::uint32_t value = from[x];
@@ -148,9 +153,8 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // The buffer is kept by the thread from one picture to the next: a fresh one of this size
     // is mapped anew by the allocator, and faulting its pages in cost a quarter of the time.
     const std::size_t scanlineBytes = stride * height;
-    thread_local std::vector<std::uint8_t> kept;
-    if (kept.size() < scanlineBytes) kept.resize(scanlineBytes);
-    std::uint8_t* const scanlines = kept.data();
+    thread_local detail::ScratchBuffer<std::uint8_t> kept;
+    std::uint8_t* const scanlines = kept.get(scanlineBytes);
     std::vector<std::uint8_t> previous, current(rowBytes);
     if (options.filter == PNGFilter::up) previous.resize(rowBytes);
     for (std::size_t y = 0; y < height; ++y) {
@@ -168,16 +172,8 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
         }
     }
 
-    libdeflate_compressor* compressor = compressorFor(options.level);
-    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
-    const auto idat = std::make_unique_for_overwrite<char[]>(bound);
-    const std::size_t compressed =
-        libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
-    if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
-
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
     std::string out;
-    out.reserve(compressed + 64);
     out.append(kSignature, 8);
     std::string header;
     appendBigEndian(header, static_cast<std::uint32_t>(width));
@@ -188,7 +184,29 @@ std::string encodePNG(const Bitmap& image, const PNGOptions& options) {
     // The drawing is in sRGB; rendering intent perceptual.
     const char intent = 0;
     appendChunk(out, "sRGB", &intent, 1);
-    appendChunk(out, "IDAT", idat.get(), compressed);
+
+    // The pixel data is compressed straight into its chunk, whose length is filled in after.
+    const std::size_t lengthAt = out.size();
+    appendBigEndian(out, 0);
+    out.append("IDAT", 4);
+    const std::size_t dataAt = out.size();
+    if (options.compressor == PNGCompressor::picture) {
+        detail::deflatePicture(scanlines, scanlineBytes, stride, out);
+    } else {
+        libdeflate_compressor* compressor = compressorFor(options.level);
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor, scanlineBytes);
+        const auto idat = std::make_unique_for_overwrite<char[]>(bound);
+        const std::size_t compressed =
+            libdeflate_zlib_compress(compressor, scanlines, scanlineBytes, idat.get(), bound);
+        if (compressed == 0) throw std::runtime_error("encodePNG: compression failed");
+        out.append(idat.get(), compressed);
+    }
+    const std::size_t compressed = out.size() - dataAt;
+    if (compressed > 0x7FFFFFFF) throw std::runtime_error("encodePNG: the image is too large");
+    for (int b = 0; b < 4; ++b)
+        out[lengthAt + static_cast<std::size_t>(b)] =
+            static_cast<char>(static_cast<std::uint32_t>(compressed) >> (24 - 8 * b));
+    appendBigEndian(out, libdeflate_crc32(0, out.data() + lengthAt + 4, compressed + 4));
     appendChunk(out, "IEND", nullptr, 0);
     return out;
 }

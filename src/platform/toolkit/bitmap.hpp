@@ -31,14 +31,20 @@ struct Bitmap {
 // How the scanlines are prepared for compression: every row gets the same PNG filter.
 enum class PNGFilter : std::uint8_t { none = 0, sub = 1, up = 2 };
 
+// Which deflate compressor writes the pixels: the toolkit's own, which looks for repeats only
+// one pixel and one row back, or libdeflate's general one at a chosen level.
+enum class PNGCompressor : std::uint8_t { picture, general };
+
 struct PNGOptions {
     PNGFilter filter = PNGFilter::none;
-    int level = 1;  // deflate level, 0 (stored) to 12
+    int level = 1;  // the general compressor's level, 0 (stored) to 12
+    PNGCompressor compressor = PNGCompressor::picture;
 };
 
 // PNG with alpha, 8 bits per channel, sRGB. The defaults were chosen on the pictures the host
-// draws (flat colour, rows that repeat): unfiltered rows at level 1 were both the fastest and
-// the smallest, the compressor finding repeats at a pixel's and a row's distance itself.
+// draws (flat colour, rows that repeat): unfiltered rows through the picture compressor were
+// both the fastest and the smallest, the repeats at a pixel's and a row's distance being all
+// that a general compressor at its fastest level finds in them too.
 std::string encodePNG(const Bitmap& image);
 std::string encodePNG(const Bitmap& image, const PNGOptions& options);
 

@@ -350,14 +350,18 @@ TEST(BitmapTest, EveryEncoderChoiceKeepsEveryPixel) {
         Bitmap{1, 3, {0xFF000000, 0x00000000, 0xFFFFFFFF}},
         Bitmap{4, 1, {0xFF102030, 0xFF102030, 0x7F7F0000, 0x01010101}},
     };
+    std::vector<PNGOptions> choices;
     for (PNGFilter filter : {PNGFilter::none, PNGFilter::sub, PNGFilter::up}) {
-        for (int level : {0, 1, 6, 12}) {
-            for (const Bitmap& image : pictures) {
-                SCOPED_TRACE(testing::Message()
-                             << "filter " << static_cast<int>(filter) << " level " << level
-                             << " size " << image.width << "x" << image.height);
-                EXPECT_EQ(decodePNG(encodePNG(image, {filter, level})), image);
-            }
+        choices.push_back({filter, 1, PNGCompressor::picture});
+        for (int level : {0, 1, 6, 12}) choices.push_back({filter, level, PNGCompressor::general});
+    }
+    for (const PNGOptions& options : choices) {
+        for (const Bitmap& image : pictures) {
+            SCOPED_TRACE(testing::Message()
+                         << "filter " << static_cast<int>(options.filter) << " compressor "
+                         << static_cast<int>(options.compressor) << " level " << options.level
+                         << " size " << image.width << "x" << image.height);
+            EXPECT_EQ(decodePNG(encodePNG(image, options)), image);
         }
     }
     EXPECT_THROW(encodePNG(drawn, {PNGFilter::up, 13}), std::invalid_argument);
