@@ -14,12 +14,14 @@
 
 #include "platform/host/command_table.hpp"
 #include "platform/host/commands.hpp"
+#include "platform/host/draw_options.hpp"
 #include "platform/host/file_io.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/suite.hpp"
 #include "platform/host/tree_diff.hpp"
+#include "platform/host/tree_layout.hpp"
 
 namespace host {
 
@@ -37,24 +39,68 @@ nlohmann::json readTree(const std::string& path) {
 struct DiffOptions {
     std::string a, b;
     std::string format = "text";
+    bool layout = false;
+    std::string family, presentation;
+    DrawChoice draw;
 };
+
+bool islandTree(const nlohmann::json& tree) {
+    const auto type = tree.is_object() ? tree.value("type", nlohmann::json()) : nlohmann::json();
+    return type == "DynamicIslandCompact" || type == "DynamicIslandExpanded";
+}
+
+// Where --layout lays the trees out; a tree does not say where it is shown, but the island's
+// two-part trees do.
+LayoutPlace layoutPlace(const DiffOptions& o, const nlohmann::json& a, const nlohmann::json& b) {
+    if (!o.family.empty() && !o.presentation.empty())
+        throw UsageError("give --family or --presentation, not both");
+    LayoutPlace place;
+    place.options = drawOptions(o.draw);
+    if (!o.family.empty()) {
+        place.family = widgetkit::WidgetFamily::named(o.family);
+    } else if (!o.presentation.empty()) {
+        place.presentation = *activityPresentationNamed(o.presentation);
+    } else if (!islandTree(a) || !islandTree(b)) {
+        throw UsageError(
+            "diff --layout needs --family F or --presentation P: a tree does not say where it "
+            "is shown");
+    }
+    const bool island = place.family              ? false
+                        : !o.presentation.empty() ? inIsland(place.presentation)
+                                                  : true;
+    if (island && !place.options.device->dynamicIsland)
+        throw InputError("the " + place.options.device->name + " phone (" +
+                         screenName(*place.options.device) + ") has no Dynamic Island");
+    return place;
+}
 
 Command diffCommand() {
     auto o = std::make_shared<DiffOptions>();
     Command c;
     c.path = "diff";
-    c.synopsis = "A.json B.json [--format text|json]";
+    c.synopsis =
+        "A.json B.json [--format text|json]\n"
+        "                              [--layout --family F|--presentation P [--device D] ...]";
     c.summary = "the changes between two view trees, by their place in the tree";
     c.description =
         "Compares two view trees (as render --format tree prints them) and names each change by\n"
         "the views from the root to it: a changed text, colour or other property, and views\n"
-        "added, removed or moved among their siblings.";
+        "added, removed or moved among their siblings. With --layout, each tree is also laid\n"
+        "out as the phone shows it (in --family F or as --presentation P, on --device with the\n"
+        "setup options render takes) and each view whose frame changed is named with its old\n"
+        "and new frame in points. A GeometryReader's content is laid out as the tree holds it,\n"
+        "as it was printed for its probe size.";
     c.footer =
         "Output: text, one change a line (\"VStack > children[0] > Text: text \\\"860\\\" →\n"
         "\\\"900\\\"\"), or with --format json\n"
         "[{\"change\":\"changed\",\"path\":..,\"member\":..,\"from\":..,\"to\":..},\n"
         " {\"change\":\"added\"|\"removed\",\"path\":..,\"view\":..},\n"
-        " {\"change\":\"moved\",\"path\":..,\"to\":..,\"view\":..}].\n"
+        " {\"change\":\"moved\",\"path\":..,\"to\":..,\"view\":..}];\n"
+        "with --layout, after the tree's changes, \"VStack > children[0] > Text: frame 12,30\n"
+        "40×14 → 12,31 44×14\" (x,y width×height) or\n"
+        " {\"change\":\"frame\",\"path\":..,\"from\":{\"x\":..,\"y\":..,\"width\":..,\"height\":..}"
+        ","
+        "\"to\":{..}}.\n"
         "Exit status 0 when the trees are equal, 1 when they differ.\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("a", o->a, "the expected tree")->type_name("A.json");
@@ -62,20 +108,35 @@ Command diffCommand() {
         app.add_option("--format", o->format, "text (default) or json")
             ->type_name("text|json")
             ->check(CLI::IsMember({"text", "json"}).description(""));
+        app.add_flag("--layout", o->layout, "also the frames that layout changed");
+        declareFamily(app, o->family, "with --layout: lay the trees out in this widget family");
+        app.add_option("--presentation", o->presentation,
+                       "with --layout: lay the trees out as this live-activity\n"
+                       "presentation (lockScreen, expanded, compact, compactLeading,\n"
+                       "compactTrailing or minimal)")
+            ->type_name("P")
+            ->check(CLI::IsMember(activityPresentationNames()).description(""));
+        declareDrawOptions(app, o->draw, {});
     };
     c.run = [o](const Invocation& r) {
         if (o->a.empty() || o->b.empty()) throw UsageError("diff needs two trees: A.json B.json");
         if (o->a == "-" && o->b == "-") throw UsageError("only one tree can be read from -");
+        if (!o->layout && (!o->family.empty() || !o->presentation.empty()))
+            throw UsageError("--family and --presentation say where --layout lays the trees out");
         const auto a = readTree(o->a);
         const auto b = readTree(o->b);
         const auto changes = diffTrees(a, b);
-        if (o->format == "json")
-            r.out << changesAsJson(changes).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
-                  << "\n";
-        else
-            r.out << describeChanges(changes);
-        return changes.empty() ? 0 : 1;
+        // The drawing module is loaded only here, after both trees have been read.
+        const auto frames =
+            o->layout ? layoutChanges(a, b, layoutPlace(*o, a, b)) : std::vector<FrameChange>{};
+        if (o->format == "json") {
+            auto all = changesAsJson(changes);
+            for (auto& f : frameChangesAsJson(frames)) all.push_back(std::move(f));
+            r.out << all.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        } else {
+            r.out << describeChanges(changes) << describeFrameChanges(frames);
+        }
+        return changes.empty() && frames.empty() ? 0 : 1;
     };
     return c;
 }
