@@ -169,6 +169,7 @@ class ScratchFolder {
 struct Drawn {
     std::string png;
     nlohmann::json tree;
+    nlohmann::json layout;  // frame changes against the reference, when its tree differs
 };
 
 // A case's picture and tree, drawn through the command table as the command line would.
@@ -206,9 +207,12 @@ Drawn drawTarget(const SuiteTarget& t, const HostBundle& bundle,
 // <file>.png and <file>.tree (or <file>.error) in `scratch`.
 class Drawer {
   public:
+    // With `golden`, a case whose tree differs from its reference also leaves the frames that
+    // layout changed (<file>.layout).
     Drawer(const std::vector<const SuiteTarget*>& targets, const HostBundle& bundle,
-           const std::filesystem::path& scratch)
-        : scratch_(scratch) {
+           const std::filesystem::path& scratch,
+           std::optional<std::filesystem::path> golden = std::nullopt)
+        : scratch_(scratch), golden_(std::move(golden)) {
         const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
         std::size_t next = 0, running = 0;
         std::cout.flush();
@@ -236,6 +240,8 @@ class Drawer {
         Drawn d;
         d.png = readInputArgument(base.string() + ".png");
         d.tree = nlohmann::json::parse(readInputArgument(base.string() + ".tree"));
+        if (std::filesystem::exists(base.string() + ".layout", ec))
+            d.layout = nlohmann::json::parse(readInputArgument(base.string() + ".layout"));
         return d;
     }
 
@@ -250,6 +256,7 @@ class Drawer {
             writeOutput(base + ".png", d.png);
             writeOutput(base + ".tree",
                         d.tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            if (golden_) leaveLayoutChanges(t, bundle, d.tree, dir, base);
         } catch (const std::exception& e) {
             try {
                 writeOutput(base + ".error", e.what());
@@ -261,7 +268,40 @@ class Drawer {
         _exit(code);
     }
 
+    // Laid out here, in the case's own process on its own system version, by the diff command
+    // with the case's settings. A case whose settings the diff does not take gets none: the
+    // tree diff still names what changed.
+    void leaveLayoutChanges(const SuiteTarget& t, const HostBundle& bundle,
+                            const nlohmann::json& tree, const std::filesystem::path& dir,
+                            const std::string& base) const {
+        const auto reference = *golden_ / (t.file + ".json");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(reference, ec)) return;
+        nlohmann::json want;
+        try {
+            want = nlohmann::json::parse(readInputArgument(reference.string()));
+        } catch (const nlohmann::json::parse_error&) {
+            return;
+        }
+        if (diffTrees(want, tree).empty()) return;
+        const auto actual = dir / "actual.json";
+        writeOutput(actual.string(),
+                    tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        std::vector<std::string> line = {"diff",     reference.string(), actual.string(),
+                                         "--layout", "--format",         "json"};
+        line.insert(line.end(), t.place.begin(), t.place.end());
+        std::ostringstream out, err;
+        std::istringstream in;
+        if (runHost(line, bundle, out, err, in) != 1) return;
+        const auto frames =
+            frameChangesAsJson(frameChangesFromJson(nlohmann::json::parse(out.str())));
+        if (!frames.empty())
+            writeOutput(base + ".layout",
+                        frames.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
     std::filesystem::path scratch_;
+    std::optional<std::filesystem::path> golden_;
 };
 
 std::string treeText(const nlohmann::json& tree) {
@@ -429,7 +469,7 @@ constexpr const char* kReportBody =
 {{#expected}}<figure><img src="{{expected}}" alt="expected"><figcaption>expected</figcaption></figure>{{/expected}}
 {{#actual}}<figure><img src="{{actual}}" alt="actual"><figcaption>actual</figcaption></figure>{{/actual}}
 {{#difference}}<figure><img src="{{difference}}" alt="difference"><figcaption>difference</figcaption></figure>{{/difference}}
-</div>{{/pictures}}{{#treeDiff}}<pre>{{treeDiff}}</pre>{{/treeDiff}}</div>
+</div>{{/pictures}}{{#treeDiff}}<pre>{{treeDiff}}</pre>{{/treeDiff}}{{#layoutDiff}}<pre>{{layoutDiff}}</pre>{{/layoutDiff}}</div>
 {{/cases}})";
 
 // The page from report entries; image paths are relative to `folder`'s page.
@@ -448,7 +488,8 @@ std::string reportPage(const nlohmann::json& entries, const std::string& note) {
                                    {"failed", fail},
                                    {"why", e.value("why", "")},
                                    {"pictures", pictures},
-                                   {"treeDiff", e.value("treeDiff", "")}});
+                                   {"treeDiff", e.value("treeDiff", "")},
+                                   {"layoutDiff", e.value("layoutDiff", "")}});
     }
     page::Page p{"Verify report",
                  "Verify report",
@@ -476,10 +517,12 @@ Command verifyCommand() {
         "produces (--prune removes those).";
     c.footer =
         "Output: JSON Lines, {\"case\":..,\"file\":..,\"result\":\"pass\"|\"fail\"|\"missing\",\n"
-        "\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them]} per picture, then\n"
+        "\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them], and when the tree\n"
+        "changed \"layout\":[frames as diff --layout prints them]} per picture, then\n"
         "{\"summary\":{\"passed\":N,\"failed\":N,\"report\":DIR/index.html}}. With --report DIR,\n"
-        "a page with expected, actual and difference side by side and the tree diff for each\n"
-        "failing picture, and DIR/report.json for report merge. Exit 1 on any failure.\n";
+        "a page with expected, actual and difference side by side and the tree and layout\n"
+        "diffs for each failing picture, and DIR/report.json for report merge. Exit 1 on any\n"
+        "failure.\n";
     c.declare = [o](CLI::App& app) {
         declareSuiteOptions(app, *o);
         app.add_option("--report", o->report, "the folder for the report page")->type_name("DIR");
@@ -506,7 +549,7 @@ Command verifyCommand() {
         std::vector<const SuiteTarget*> toDraw;
         for (const auto& t : suite.targets)
             if (inShard(t.caseName, shard)) toDraw.push_back(&t);
-        const Drawer drawer(toDraw, r.bundle, scratch.path());
+        const Drawer drawer(toDraw, r.bundle, scratch.path(), golden);
         for (const auto& t : suite.targets) {
             if (!inShard(t.caseName, shard)) continue;
             const auto png = golden / (t.file + ".png"), tree = golden / (t.file + ".json");
@@ -544,6 +587,10 @@ Command verifyCommand() {
                     save("actual", d.png);
                     save("difference", cmp.diffPng);
                     entry["treeDiff"] = describeChanges(changes);
+                    if (!d.layout.is_null()) {
+                        line["layout"] = d.layout;
+                        entry["layoutDiff"] = describeFrameChanges(frameChangesFromJson(d.layout));
+                    }
                     if (!line.contains("why"))
                         line["why"] = std::to_string(cmp.differing) + " pixels differ (" +
                                       json::number(cmp.share).dump() + " of the picture, " +

@@ -457,4 +457,19 @@ nlohmann::json frameChangesAsJson(const std::vector<FrameChange>& changes) {
     return out;
 }
 
+std::vector<FrameChange> frameChangesFromJson(const nlohmann::json& changes) {
+    const auto rect = [](const Json& r) -> std::optional<Rect> {
+        if (!r.is_object()) return std::nullopt;
+        return Rect{r.value("x", 0.0), r.value("y", 0.0), r.value("width", 0.0),
+                    r.value("height", 0.0)};
+    };
+    std::vector<FrameChange> out;
+    if (!changes.is_array()) return out;
+    for (const auto& c : changes)
+        if (c.is_object() && c.value("change", "") == "frame")
+            out.push_back({c.value("path", ""), rect(c.value("from", Json())),
+                           rect(c.value("to", Json())), c.value("probe", false)});
+    return out;
+}
+
 }  // namespace host

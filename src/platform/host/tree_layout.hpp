@@ -56,5 +56,7 @@ std::string describeFrameChanges(const std::vector<FrameChange>& changes);
 // [{"change":"frame","path":..,"from":{"x":..,"y":..,"width":..,"height":..},"to":{..}}],
 // "probe":true below a GeometryReader.
 nlohmann::json frameChangesAsJson(const std::vector<FrameChange>& changes);
+// The changes back from that form; entries of another kind are left out.
+std::vector<FrameChange> frameChangesFromJson(const nlohmann::json& changes);
 
 }  // namespace host
