@@ -27,13 +27,30 @@ namespace host {
 
 namespace {
 
-nlohmann::json readTree(const std::string& path) {
-    const std::string text = readInputArgument(path);
+// Trees are walked by recursion, so one nested past any view tree the host prints is refused
+// while it is read, before it can exhaust the stack.
+constexpr int kMaxTreeDepth = 512;
+
+// `text` as a tree; throws InputError naming `path`.
+nlohmann::json parseTree(const std::string& text, const std::string& path) {
+    const nlohmann::json::parser_callback_t depthCheck = [](int depth,
+                                                            nlohmann::json::parse_event_t,
+                                                            nlohmann::json&) {
+        if (depth > kMaxTreeDepth)
+            throw InputError("nested more than " + std::to_string(kMaxTreeDepth) + " levels deep");
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text);
+        return nlohmann::json::parse(text, depthCheck);
     } catch (const nlohmann::json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
+    } catch (const InputError& e) {
+        throw InputError(path + " is not a view tree: " + e.what());
     }
+}
+
+nlohmann::json readTree(const std::string& path) {
+    return parseTree(readInputArgument(path), path);
 }
 
 struct DiffOptions {
@@ -279,8 +296,8 @@ class Drawer {
         if (!std::filesystem::is_regular_file(reference, ec)) return;
         nlohmann::json want;
         try {
-            want = nlohmann::json::parse(readInputArgument(reference.string()));
-        } catch (const nlohmann::json::parse_error&) {
+            want = readTree(reference.string());
+        } catch (const InputError&) {
             return;
         }
         if (diffTrees(want, tree).empty()) return;
@@ -569,12 +586,7 @@ Command verifyCommand() {
             } else {
                 const std::string expected = readInputArgument(png.string());
                 const auto cmp = comparePictures(expected, d.png, t.tolerance.channel);
-                nlohmann::json want;
-                try {
-                    want = nlohmann::json::parse(readInputArgument(tree.string()));
-                } catch (const nlohmann::json::parse_error& e) {
-                    throw InputError(tree.string() + " is not JSON: " + e.what());
-                }
+                const nlohmann::json want = readTree(tree.string());
                 const auto changes = diffTrees(want, d.tree);
                 const bool pixelsFail = !cmp.sameSize || cmp.share > t.tolerance.share;
                 line["result"] = pixelsFail || !changes.empty() ? "fail" : "pass";

@@ -227,8 +227,13 @@ class Reader {
             return ForegroundStyleModifier{style(member(j, "style", at), at / "style")};
         if (type == "lineLimit") {
             const auto limit = optionalNumber(j, "limit", at);
-            return LineLimitModifier{limit ? std::optional<int>(static_cast<int>(*limit))
-                                           : std::nullopt};
+            if (!limit) return LineLimitModifier{};
+            // Converting a double outside int's range is undefined: refused instead.
+            if (!(*limit >= std::numeric_limits<int>::min() &&
+                  *limit <= std::numeric_limits<int>::max() && *limit == std::trunc(*limit)))
+                throw InputError("not a view tree: " + (at / "limit").to_string() +
+                                 " is not a whole number of lines");
+            return LineLimitModifier{static_cast<int>(*limit)};
         }
         if (type == "minimumScaleFactor")
             return MinimumScaleFactorModifier{number(j, "factor", at)};

@@ -72,6 +72,9 @@ TEST(TreeLayoutTest, TreesThatAreNotViewTreesAreNamedWhereTheyGoWrong) {
               {"alignment", "center"},
               {"content", {{"type", "EmptyView"}}}},
          "/width is not a number"},
+        {"a line limit past any count",
+         json{{"type", "lineLimit"}, {"limit", 1e300}, {"content", {{"type", "EmptyView"}}}},
+         "/limit is not a whole number of lines"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
