@@ -396,7 +396,13 @@ nlohmann::json withLayoutFrames(const nlohmann::json& tree, const LayoutPlace& p
         throw InputError(
             "a tree of the Dynamic Island is laid out as a presentation, not in a "
             "widget family");
-    if (!island) read.content.presentation = place.presentation;
+    if (!island && !place.family) {
+        if (place.presentation == ActivityPresentation::compact ||
+            place.presentation == ActivityPresentation::expanded)
+            throw InputError("a tree of the " + std::string(toString(place.presentation)) +
+                             " island holds its parts (as activity --format tree prints it)");
+        read.content.presentation = place.presentation;
+    }
     const auto placed = place.family && !island
                             ? layoutWidget(read.content.view, *place.family, place.options)
                             : layoutActivity(read.content, place.options);

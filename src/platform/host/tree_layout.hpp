@@ -28,7 +28,8 @@ struct LayoutPlace {
 // it was printed with, whatever size it is given. Throws InputError naming the member that is not
 // part of such a tree.
 struct ReadTree {
-    ActivityPresentationContent content;  // a widget's tree is in `view`
+    // A widget's tree is in `view`, as a presentation of one view.
+    ActivityPresentationContent content{ActivityPresentation::lockScreen, {}, {}, {}};
     std::vector<std::pair<const toolkit::Node*, nlohmann::json::json_pointer>> where;
 };
 ReadTree readViewTree(const nlohmann::json& tree);

@@ -224,6 +224,7 @@ TEST_F(DiffLayoutTest, WhereToLayOutMustBeSaid) {
         {"--layout --family systemSmall --presentation minimal", 2, "not both"},
         {"--layout --family systemHuge", 2, "systemHuge"},
         {"--layout --presentation minimal --device 375x667", 1, "has no Dynamic Island"},
+        {"--layout --presentation expanded", 1, "island holds its parts"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options);
