@@ -118,7 +118,8 @@ Command diffCommand() {
         " {\"change\":\"frame\",\"path\":..,\"from\":{\"x\":..,\"y\":..,\"width\":..,\"height\":..}"
         ","
         "\"to\":{..}}.\n"
-        "Exit status 0 when the trees are equal, 1 when they differ.\n";
+        "(\"probe\":true below a GeometryReader). Exit status 0 when the trees are equal and,\n"
+        "with --layout, so is every frame; 1 when anything differs.\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("a", o->a, "the expected tree")->type_name("A.json");
         app.add_option("b", o->b, "the actual tree")->type_name("B.json");

@@ -224,10 +224,6 @@ Picture drawCompact(const ActivityPresentationContent& content, const DrawOption
     return draw(toolkit::EmptyView(), request, options);
 }
 
-}  // namespace
-
-namespace {
-
 // Where the widget's view goes in its picture and the environment it gets; drawing adds the
 // backdrop.
 RenderRequest widgetRequest(const widgetkit::WidgetFamily& family, const DrawOptions& options) {
