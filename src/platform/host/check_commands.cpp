@@ -14,68 +14,147 @@
 
 #include "platform/host/command_table.hpp"
 #include "platform/host/commands.hpp"
+#include "platform/host/draw_options.hpp"
 #include "platform/host/file_io.hpp"
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/suite.hpp"
 #include "platform/host/tree_diff.hpp"
+#include "platform/host/tree_layout.hpp"
 
 namespace host {
 
 namespace {
 
-nlohmann::json readTree(const std::string& path) {
-    const std::string text = readInputArgument(path);
+// Trees are walked by recursion, so one nested past any view tree the host prints is refused
+// while it is read, before it can exhaust the stack.
+constexpr int kMaxTreeDepth = 512;
+
+// `text` as a tree; throws InputError naming `path`.
+nlohmann::json parseTree(const std::string& text, const std::string& path) {
+    const nlohmann::json::parser_callback_t depthCheck = [](int depth,
+                                                            nlohmann::json::parse_event_t,
+                                                            nlohmann::json&) {
+        if (depth > kMaxTreeDepth)
+            throw InputError("nested more than " + std::to_string(kMaxTreeDepth) + " levels deep");
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text);
+        return nlohmann::json::parse(text, depthCheck);
     } catch (const nlohmann::json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
+    } catch (const InputError& e) {
+        throw InputError(path + " is not a view tree: " + e.what());
     }
+}
+
+nlohmann::json readTree(const std::string& path) {
+    return parseTree(readInputArgument(path), path);
 }
 
 struct DiffOptions {
     std::string a, b;
     std::string format = "text";
+    bool layout = false;
+    std::string family, presentation;
+    DrawChoice draw;
 };
+
+bool islandTree(const nlohmann::json& tree) {
+    const auto type = tree.is_object() ? tree.value("type", nlohmann::json()) : nlohmann::json();
+    return type == "DynamicIslandCompact" || type == "DynamicIslandExpanded";
+}
+
+// Where --layout lays the trees out; a tree does not say where it is shown, but the island's
+// two-part trees do.
+LayoutPlace layoutPlace(const DiffOptions& o, const nlohmann::json& a, const nlohmann::json& b) {
+    if (!o.family.empty() && !o.presentation.empty())
+        throw UsageError("give --family or --presentation, not both");
+    LayoutPlace place;
+    place.options = drawOptions(o.draw);
+    if (!o.family.empty()) {
+        place.family = widgetkit::WidgetFamily::named(o.family);
+    } else if (!o.presentation.empty()) {
+        place.presentation = *activityPresentationNamed(o.presentation);
+    } else if (!islandTree(a) || !islandTree(b)) {
+        throw UsageError(
+            "diff --layout needs --family F or --presentation P: a tree does not say where it "
+            "is shown");
+    }
+    const bool island = place.family              ? false
+                        : !o.presentation.empty() ? inIsland(place.presentation)
+                                                  : true;
+    if (island && !place.options.device->dynamicIsland)
+        throw InputError("the " + place.options.device->name + " phone (" +
+                         screenName(*place.options.device) + ") has no Dynamic Island");
+    return place;
+}
 
 Command diffCommand() {
     auto o = std::make_shared<DiffOptions>();
     Command c;
     c.path = "diff";
-    c.synopsis = "A.json B.json [--format text|json]";
+    c.synopsis =
+        "A.json B.json [--format text|json]\n"
+        "                              [--layout --family F|--presentation P [--device D] ...]";
     c.summary = "the changes between two view trees, by their place in the tree";
     c.description =
         "Compares two view trees (as render --format tree prints them) and names each change by\n"
         "the views from the root to it: a changed text, colour or other property, and views\n"
-        "added, removed or moved among their siblings.";
+        "added, removed or moved among their siblings. With --layout, each tree is also laid\n"
+        "out as the phone shows it (in --family F or as --presentation P, on --device with the\n"
+        "setup options render takes) and each view whose frame changed is named with its old\n"
+        "and new frame in points. A GeometryReader's content is laid out as the tree holds it,\n"
+        "as it was printed for its probe size.";
     c.footer =
         "Output: text, one change a line (\"VStack > children[0] > Text: text \\\"860\\\" →\n"
         "\\\"900\\\"\"), or with --format json\n"
         "[{\"change\":\"changed\",\"path\":..,\"member\":..,\"from\":..,\"to\":..},\n"
         " {\"change\":\"added\"|\"removed\",\"path\":..,\"view\":..},\n"
-        " {\"change\":\"moved\",\"path\":..,\"to\":..,\"view\":..}].\n"
-        "Exit status 0 when the trees are equal, 1 when they differ.\n";
+        " {\"change\":\"moved\",\"path\":..,\"to\":..,\"view\":..}];\n"
+        "with --layout, after the tree's changes, \"VStack > children[0] > Text: frame 12,30\n"
+        "40×14 → 12,31 44×14\" (x,y width×height) or\n"
+        " {\"change\":\"frame\",\"path\":..,\"from\":{\"x\":..,\"y\":..,\"width\":..,\"height\":..}"
+        ","
+        "\"to\":{..}}.\n"
+        "(\"probe\":true below a GeometryReader). Exit status 0 when the trees are equal and,\n"
+        "with --layout, so is every frame; 1 when anything differs.\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("a", o->a, "the expected tree")->type_name("A.json");
         app.add_option("b", o->b, "the actual tree")->type_name("B.json");
         app.add_option("--format", o->format, "text (default) or json")
             ->type_name("text|json")
             ->check(CLI::IsMember({"text", "json"}).description(""));
+        app.add_flag("--layout", o->layout, "also the frames that layout changed");
+        declareFamily(app, o->family, "with --layout: lay the trees out in this widget family");
+        app.add_option("--presentation", o->presentation,
+                       "with --layout: lay the trees out as this live-activity\n"
+                       "presentation (lockScreen, expanded, compact, compactLeading,\n"
+                       "compactTrailing or minimal)")
+            ->type_name("P")
+            ->check(CLI::IsMember(activityPresentationNames()).description(""));
+        declareDrawOptions(app, o->draw, {});
     };
     c.run = [o](const Invocation& r) {
         if (o->a.empty() || o->b.empty()) throw UsageError("diff needs two trees: A.json B.json");
         if (o->a == "-" && o->b == "-") throw UsageError("only one tree can be read from -");
+        if (!o->layout && (!o->family.empty() || !o->presentation.empty()))
+            throw UsageError("--family and --presentation say where --layout lays the trees out");
         const auto a = readTree(o->a);
         const auto b = readTree(o->b);
         const auto changes = diffTrees(a, b);
-        if (o->format == "json")
-            r.out << changesAsJson(changes).dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
-                  << "\n";
-        else
-            r.out << describeChanges(changes);
-        return changes.empty() ? 0 : 1;
+        // The drawing module is loaded only here, after both trees have been read.
+        const auto frames =
+            o->layout ? layoutChanges(a, b, layoutPlace(*o, a, b)) : std::vector<FrameChange>{};
+        if (o->format == "json") {
+            auto all = changesAsJson(changes);
+            for (auto& f : frameChangesAsJson(frames)) all.push_back(std::move(f));
+            r.out << all.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        } else {
+            r.out << describeChanges(changes) << describeFrameChanges(frames);
+        }
+        return changes.empty() && frames.empty() ? 0 : 1;
     };
     return c;
 }
@@ -108,6 +187,7 @@ class ScratchFolder {
 struct Drawn {
     std::string png;
     nlohmann::json tree;
+    nlohmann::json layout;  // frame changes against the reference, when its tree differs
 };
 
 // A case's picture and tree, drawn through the command table as the command line would.
@@ -145,9 +225,12 @@ Drawn drawTarget(const SuiteTarget& t, const HostBundle& bundle,
 // <file>.png and <file>.tree (or <file>.error) in `scratch`.
 class Drawer {
   public:
+    // With `golden`, a case whose tree differs from its reference also leaves the frames that
+    // layout changed (<file>.layout).
     Drawer(const std::vector<const SuiteTarget*>& targets, const HostBundle& bundle,
-           const std::filesystem::path& scratch)
-        : scratch_(scratch) {
+           const std::filesystem::path& scratch,
+           std::optional<std::filesystem::path> golden = std::nullopt)
+        : scratch_(scratch), golden_(std::move(golden)) {
         const unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
         std::size_t next = 0, running = 0;
         std::cout.flush();
@@ -175,6 +258,8 @@ class Drawer {
         Drawn d;
         d.png = readInputArgument(base.string() + ".png");
         d.tree = nlohmann::json::parse(readInputArgument(base.string() + ".tree"));
+        if (std::filesystem::exists(base.string() + ".layout", ec))
+            d.layout = nlohmann::json::parse(readInputArgument(base.string() + ".layout"));
         return d;
     }
 
@@ -189,6 +274,7 @@ class Drawer {
             writeOutput(base + ".png", d.png);
             writeOutput(base + ".tree",
                         d.tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            if (golden_) leaveLayoutChanges(t, bundle, d.tree, dir, base);
         } catch (const std::exception& e) {
             try {
                 writeOutput(base + ".error", e.what());
@@ -200,7 +286,40 @@ class Drawer {
         _exit(code);
     }
 
+    // Laid out here, in the case's own process on its own system version, by the diff command
+    // with the case's settings. A case whose settings the diff does not take gets none: the
+    // tree diff still names what changed.
+    void leaveLayoutChanges(const SuiteTarget& t, const HostBundle& bundle,
+                            const nlohmann::json& tree, const std::filesystem::path& dir,
+                            const std::string& base) const {
+        const auto reference = *golden_ / (t.file + ".json");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(reference, ec)) return;
+        nlohmann::json want;
+        try {
+            want = readTree(reference.string());
+        } catch (const InputError&) {
+            return;
+        }
+        if (diffTrees(want, tree).empty()) return;
+        const auto actual = dir / "actual.json";
+        writeOutput(actual.string(),
+                    tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        std::vector<std::string> line = {"diff",     reference.string(), actual.string(),
+                                         "--layout", "--format",         "json"};
+        line.insert(line.end(), t.place.begin(), t.place.end());
+        std::ostringstream out, err;
+        std::istringstream in;
+        if (runHost(line, bundle, out, err, in) != 1) return;
+        const auto frames =
+            frameChangesAsJson(frameChangesFromJson(nlohmann::json::parse(out.str())));
+        if (!frames.empty())
+            writeOutput(base + ".layout",
+                        frames.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
     std::filesystem::path scratch_;
+    std::optional<std::filesystem::path> golden_;
 };
 
 std::string treeText(const nlohmann::json& tree) {
@@ -368,7 +487,7 @@ constexpr const char* kReportBody =
 {{#expected}}<figure><img src="{{expected}}" alt="expected"><figcaption>expected</figcaption></figure>{{/expected}}
 {{#actual}}<figure><img src="{{actual}}" alt="actual"><figcaption>actual</figcaption></figure>{{/actual}}
 {{#difference}}<figure><img src="{{difference}}" alt="difference"><figcaption>difference</figcaption></figure>{{/difference}}
-</div>{{/pictures}}{{#treeDiff}}<pre>{{treeDiff}}</pre>{{/treeDiff}}</div>
+</div>{{/pictures}}{{#treeDiff}}<pre>{{treeDiff}}</pre>{{/treeDiff}}{{#layoutDiff}}<pre>{{layoutDiff}}</pre>{{/layoutDiff}}</div>
 {{/cases}})";
 
 // The page from report entries; image paths are relative to `folder`'s page.
@@ -387,7 +506,8 @@ std::string reportPage(const nlohmann::json& entries, const std::string& note) {
                                    {"failed", fail},
                                    {"why", e.value("why", "")},
                                    {"pictures", pictures},
-                                   {"treeDiff", e.value("treeDiff", "")}});
+                                   {"treeDiff", e.value("treeDiff", "")},
+                                   {"layoutDiff", e.value("layoutDiff", "")}});
     }
     page::Page p{"Verify report",
                  "Verify report",
@@ -415,10 +535,12 @@ Command verifyCommand() {
         "produces (--prune removes those).";
     c.footer =
         "Output: JSON Lines, {\"case\":..,\"file\":..,\"result\":\"pass\"|\"fail\"|\"missing\",\n"
-        "\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them]} per picture, then\n"
+        "\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them], and when the tree\n"
+        "changed \"layout\":[frames as diff --layout prints them]} per picture, then\n"
         "{\"summary\":{\"passed\":N,\"failed\":N,\"report\":DIR/index.html}}. With --report DIR,\n"
-        "a page with expected, actual and difference side by side and the tree diff for each\n"
-        "failing picture, and DIR/report.json for report merge. Exit 1 on any failure.\n";
+        "a page with expected, actual and difference side by side and the tree and layout\n"
+        "diffs for each failing picture, and DIR/report.json for report merge. Exit 1 on any\n"
+        "failure.\n";
     c.declare = [o](CLI::App& app) {
         declareSuiteOptions(app, *o);
         app.add_option("--report", o->report, "the folder for the report page")->type_name("DIR");
@@ -445,7 +567,7 @@ Command verifyCommand() {
         std::vector<const SuiteTarget*> toDraw;
         for (const auto& t : suite.targets)
             if (inShard(t.caseName, shard)) toDraw.push_back(&t);
-        const Drawer drawer(toDraw, r.bundle, scratch.path());
+        const Drawer drawer(toDraw, r.bundle, scratch.path(), golden);
         for (const auto& t : suite.targets) {
             if (!inShard(t.caseName, shard)) continue;
             const auto png = golden / (t.file + ".png"), tree = golden / (t.file + ".json");
@@ -465,12 +587,7 @@ Command verifyCommand() {
             } else {
                 const std::string expected = readInputArgument(png.string());
                 const auto cmp = comparePictures(expected, d.png, t.tolerance.channel);
-                nlohmann::json want;
-                try {
-                    want = nlohmann::json::parse(readInputArgument(tree.string()));
-                } catch (const nlohmann::json::parse_error& e) {
-                    throw InputError(tree.string() + " is not JSON: " + e.what());
-                }
+                const nlohmann::json want = readTree(tree.string());
                 const auto changes = diffTrees(want, d.tree);
                 const bool pixelsFail = !cmp.sameSize || cmp.share > t.tolerance.share;
                 line["result"] = pixelsFail || !changes.empty() ? "fail" : "pass";
@@ -483,6 +600,10 @@ Command verifyCommand() {
                     save("actual", d.png);
                     save("difference", cmp.diffPng);
                     entry["treeDiff"] = describeChanges(changes);
+                    if (!d.layout.is_null()) {
+                        line["layout"] = d.layout;
+                        entry["layoutDiff"] = describeFrameChanges(frameChangesFromJson(d.layout));
+                    }
                     if (!line.contains("why"))
                         line["why"] = std::to_string(cmp.differing) + " pixels differ (" +
                                       json::number(cmp.share).dump() + " of the picture, " +

@@ -61,13 +61,15 @@ std::optional<DynamicTypeSize> dynamicTypeSizeNamed(const std::string& name) {
 
 void declareDrawOptions(CLI::App& app, DrawChoice& choice,
                         const std::vector<std::string>& formats) {
-    choice.format = formats.front();
-    std::string list;
-    for (const auto& f : formats) list += (list.empty() ? "" : ", ") + f;
-    app.add_option("--format", choice.format,
-                   "the output: " + list + " (default " + formats.front() + ")")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(formats).description(""));
+    if (!formats.empty()) {
+        choice.format = formats.front();
+        std::string list;
+        for (const auto& f : formats) list += (list.empty() ? "" : ", ") + f;
+        app.add_option("--format", choice.format,
+                       "the output: " + list + " (default " + formats.front() + ")")
+            ->type_name("FORMAT")
+            ->check(CLI::IsMember(formats).description(""));
+    }
     app.add_option("--device", choice.device,
                    "the phone class, by name or screen size in points: " + deviceNames() +
                        " (default " + defaultDevice().name + "; `devices` prints the table)")

@@ -22,7 +22,8 @@ struct DrawChoice {
     std::string wallpaper;
 };
 
-// Declares --format (one of `formats`, default the first), --device, --scale, --rendering-mode,
+// Declares --format (one of `formats`, default the first; none when empty), --device, --scale,
+// --rendering-mode,
 // --tint, --color-scheme, --dynamic-type and --wallpaper on `app`.
 void declareDrawOptions(CLI::App& app, DrawChoice& choice, const std::vector<std::string>& formats);
 

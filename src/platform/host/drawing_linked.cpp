@@ -17,4 +17,15 @@ PictureComparison comparePictures(const std::string& expectedPng, const std::str
     return drawing::comparePictures(expectedPng, actualPng, channelTolerance);
 }
 
+std::vector<PlacedView> layoutWidget(const toolkit::View& view,
+                                     const widgetkit::WidgetFamily& family,
+                                     const DrawOptions& options) {
+    return drawing::layoutWidget(view, family, options);
+}
+
+std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
+                                       const DrawOptions& options) {
+    return drawing::layoutActivity(content, options);
+}
+
 }  // namespace host

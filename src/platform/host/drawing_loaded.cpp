@@ -63,4 +63,15 @@ PictureComparison comparePictures(const std::string& expectedPng, const std::str
     return entry().comparePictures(expectedPng, actualPng, channelTolerance);
 }
 
+std::vector<PlacedView> layoutWidget(const toolkit::View& view,
+                                     const widgetkit::WidgetFamily& family,
+                                     const DrawOptions& options) {
+    return entry().layoutWidget(view, family, options);
+}
+
+std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
+                                       const DrawOptions& options) {
+    return entry().layoutActivity(content, options);
+}
+
 }  // namespace host

@@ -4,7 +4,8 @@
 extern "C" __attribute__((visibility("default"))) const host::drawing::Entry*
 quillon_widgets_drawing_entry() {
     static const host::drawing::Entry entry{
-        host::drawing::kEntryVersion, &host::drawing::drawWidget, &host::drawing::drawActivity,
-        &host::drawing::comparePictures};
+        host::drawing::kEntryVersion, &host::drawing::drawWidget,
+        &host::drawing::drawActivity, &host::drawing::comparePictures,
+        &host::drawing::layoutWidget, &host::drawing::layoutActivity};
     return &entry;
 }

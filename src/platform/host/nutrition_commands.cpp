@@ -32,12 +32,6 @@ widgetkit::TimelineProviderContext contextFor(const widgetkit::WidgetFamily& fam
     return ctx;
 }
 
-void declareFamily(CLI::App& app, std::string& family, const std::string& what) {
-    app.add_option("--family", family, what + "\n(" + listed(kFamilyNames) + ")")
-        ->type_name("F")
-        ->check(CLI::IsMember(kFamilyNames).description(""));
-}
-
 Command widgetsCommand() {
     Command c;
     c.path = "widgets";
@@ -188,6 +182,12 @@ Command renderCommand() {
 }
 
 }  // namespace
+
+void declareFamily(CLI::App& app, std::string& family, const std::string& what) {
+    app.add_option("--family", family, what + "\n(" + listed(kFamilyNames) + ")")
+        ->type_name("F")
+        ->check(CLI::IsMember(kFamilyNames).description(""));
+}
 
 std::vector<Command> nutritionCommands() {
     return {widgetsCommand(),

@@ -9,6 +9,7 @@
 #include "platform/host/activity_commands.hpp"
 #include "platform/toolkit/environment.hpp"
 #include "platform/toolkit/geometry.hpp"
+#include "platform/toolkit/layout_geometry.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 
@@ -74,6 +75,21 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 // One live-activity presentation: the lock-screen banner over a backdrop with its tint, or the
 // island's black shape with the presentation's content in its place.
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
+
+// Where a view of the tree lies in the picture, in points from its top-left corner: one for each
+// element layout placed, pre-order, so a node that makes several (a label's icon and title)
+// comes first with its outermost one.
+struct PlacedView {
+    const toolkit::Node* node;
+    toolkit::Rect frame;
+};
+
+// The frames drawWidget and drawActivity would draw the views at, laid out the same way.
+std::vector<PlacedView> layoutWidget(const toolkit::View& view,
+                                     const widgetkit::WidgetFamily& family,
+                                     const DrawOptions& options);
+std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
+                                       const DrawOptions& options);
 
 // Two PNG pictures compared pixel by pixel: a pixel differs when a channel (colour no longer
 // premultiplied, or alpha) is more than `channelTolerance` apart.

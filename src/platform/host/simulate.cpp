@@ -12,6 +12,7 @@
 #include "platform/host/json_output.hpp"
 #include "platform/host/page.hpp"
 #include "platform/host/plist_store.hpp"
+#include "platform/host/record_source.hpp"
 #include "platform/host/screens.hpp"
 #include "platform/host/time_text.hpp"
 #include "platform/host/timeline_playback.hpp"
@@ -48,10 +49,13 @@ constexpr const char* kFooter =
     "  {\"at\":T,\"day\":\"2018-11-04\"}              a local day begins\n"
     "  {\"at\":T,\"request\":\"timeline\",\"trigger\":\"start\"|\"reload date\"|\"app\",\n"
     "   \"entry\":{\"date\":T,\"snapshot\":{...}},\"policy\":{\"after\":T},\"next\":T|null,\n"
+    "   \"source\":\"store\",\"recordDay\":T | \"source\":\"default\",\"reason\":\"...\",\n"
     "   \"pictures\":{\"systemSmall\":\"001-systemSmall.png\",...}}\n"
     "                                           a request: the entry shown from then on, the\n"
     "                                           reload policy, when the host asks next (null:\n"
-    "                                           only when the app asks), the pictures drawn\n"
+    "                                           only when the app asks), where the entry came\n"
+    "                                           from as the store and the day were at that\n"
+    "                                           moment, the pictures drawn\n"
     "  {\"summary\":{\"from\":T,\"until\":T,\"requests\":N,\"actions\":N,\"staleSeconds\":S,\n"
     "   \"stale\":[{\"from\":T,\"until\":T,\"seconds\":S,\"why\":\"...\"}]}}\n"
     "A stale span is one in which the entry shown differs from the one the provider gives for\n"
@@ -63,7 +67,7 @@ class VirtualHost : public playback::Stage {
   public:
     VirtualHost(const widgetkit::HostStaticWidget& widget, const widgetkit::HostAppSide& app,
                 widgetkit::TimelineProviderContext context)
-        : widget_(widget), key_(app.recordKey), container_(app.suite), context_(context) {}
+        : widget_(widget), app_(app), container_(app.suite), context_(context) {}
 
     void setTime(Date at) override { clock_.set(at); }
 
@@ -72,13 +76,14 @@ class VirtualHost : public playback::Stage {
             switch (a.kind) {
                 case AppAction::Kind::snapshot:
                 case AppAction::Kind::bytes:
-                    writeStoreValue(container_.plist(), key_, a.bytes, StoredKind::data);
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes, StoredKind::data);
                     break;
                 case AppAction::Kind::string:
-                    writeStoreValue(container_.plist(), key_, a.bytes, StoredKind::string);
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes,
+                                    StoredKind::string);
                     break;
                 case AppAction::Kind::remove:
-                    removeStoreValue(container_.plist(), key_);
+                    removeStoreValue(container_.plist(), app_.recordKey);
                     break;
                 case AppAction::Kind::reload:
                     break;
@@ -89,6 +94,9 @@ class VirtualHost : public playback::Stage {
     }
 
     widgetkit::HostTimeline requestTimeline(Date at) override {
+        // Classified before the provider reads, from the store and the clock's day as they are
+        // now: a later write or midnight must not explain an earlier request.
+        sources_.push_back(recordSource(app_));
         const std::string where = " at " + json::moment(at);
         auto timeline = host::requestTimeline(widget_, context_, where);
         firstEntry(timeline, where);
@@ -99,9 +107,13 @@ class VirtualHost : public playback::Stage {
         return requestSnapshot(widget_, context_, " at " + json::moment(at)).membersJSON;
     }
 
+    // Where each request's entry came from, in the order of the requests.
+    std::vector<RecordSource> takeSources() { return std::move(sources_); }
+
   private:
     const widgetkit::HostStaticWidget& widget_;
-    std::string key_;
+    const widgetkit::HostAppSide& app_;
+    std::vector<RecordSource> sources_;
     TemporaryContainer container_;
     VirtualClock clock_;
     widgetkit::TimelineProviderContext context_;
@@ -172,7 +184,7 @@ constexpr const char* kPageStyle =
     "th small,td small{color:#aaa;display:block}\n"
     ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
     "td{vertical-align:top}\n"
-    "li{margin:2px 0}";
+    "li{margin:2px 0}th small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
 
 // The whole span as an axis with the stale spans, requests and the app's actions on it; under it
 // one column per request, each with the span it was shown for.
@@ -183,7 +195,7 @@ constexpr const char* kPageBody = R"(<div class="axis">
 {{/marks}}</div>
 <div class="ends"><span>{{from}}</span><span>{{until}}</span></div>
 <div class="strip"><table>
-<tr>{{#columns}}<th>{{time}}<small>{{trigger}}</small></th>{{/columns}}</tr>
+<tr>{{#columns}}<th>{{time}}<small>{{trigger}}</small><small class="{{sourceClass}}">{{source}}</small></th>{{/columns}}</tr>
 <tr>{{#columns}}<td><div class="bar">{{#stale}}<div class="stale" style="left:{{left}};width:{{width}}"></div>{{/stale}}</div><small>{{shown}}</small></td>{{/columns}}</tr>
 {{#rows}}<tr>{{#cells}}<td><img src="{{file}}" width="{{width}}" alt="{{alt}}"></td>{{/cells}}</tr>
 {{/rows}}</table></div>
@@ -196,8 +208,18 @@ constexpr const char* kPageBody = R"(<div class="axis">
 struct Column {
     Date at;
     std::string trigger;
+    const RecordSource* source;  // where the request's entry came from
     std::vector<Figure> figures;
 };
+
+// The caption under a request: "from the store, day of 2026-12-12" or "default: why".
+std::string sourceCaption(const RecordSource& source) {
+    if (source.fromStore && source.day) {
+        const std::string day = json::moment(*source.day);
+        return "from the store, day of " + day.substr(0, day.find('T'));
+    }
+    return "default: " + source.reason;
+}
 
 std::string filmstrip(const playback::Span& span, const playback::Playback& played,
                       const std::vector<Column>& columns,
@@ -248,9 +270,12 @@ std::string filmstrip(const playback::Span& span, const playback::Playback& play
                 mstch::map{{"left", page::percent((from - a.secondsSince1970) / shownFor * 100)},
                            {"width", page::percent((until - from) / shownFor * 100)}});
         }
+        const RecordSource& source = *columns[i].source;
         columnValues.push_back(mstch::map{
             {"time", clockTime(a)},
             {"trigger", columns[i].trigger},
+            {"source", sourceCaption(source)},
+            {"sourceClass", std::string(source.fromStore ? "store" : "default")},
             {"stale", std::move(stale)},
             {"shown",
              "shown " + duration(shownFor) +
@@ -284,9 +309,10 @@ std::string filmstrip(const playback::Span& span, const playback::Playback& play
 
 // ---- JSON Lines -------------------------------------------------------------------------------
 
+// `sources` holds one per request, in their order.
 void report(const widgetkit::HostStaticWidget& widget, const playback::Span& span,
-            const playback::Playback& played, const std::optional<Drawing>& drawing,
-            std::ostream& out) {
+            const playback::Playback& played, const std::vector<RecordSource>& sources,
+            const std::optional<Drawing>& drawing, std::ostream& out) {
     std::vector<Column> columns;
     for (const auto& event : played.events) {
         if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
@@ -310,7 +336,9 @@ void report(const widgetkit::HostStaticWidget& widget, const playback::Span& spa
             }
             line["policy"] = json::policy(r->timeline.policy);
             line["next"] = r->next ? json::Value(json::moment(*r->next)) : json::Value(nullptr);
-            Column column{r->at, r->trigger, {}};
+            const RecordSource& source = sources.at(static_cast<std::size_t>(r->number - 1));
+            addSource(line, source);
+            Column column{r->at, r->trigger, &source, {}};
             if (drawing) {
                 json::Value pictures;
                 for (auto& f : drawRequest(widget, *r, *drawing)) {
@@ -470,11 +498,13 @@ Command simulateCommand() {
         widgetkit::TimelineProviderContext context;
         context.family = families.front();
         playback::Playback played;
+        std::vector<RecordSource> sources;
         {
             VirtualHost host(widget, r.bundle.app, context);
             played = playback::playTimeline(span, actions, host);
+            sources = host.takeSources();
         }
-        report(widget, span, played, drawing, r.out);
+        report(widget, span, played, sources, drawing, r.out);
         if (staged) {
             try {
                 staged->commit();

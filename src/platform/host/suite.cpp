@@ -153,6 +153,8 @@ Suite readSuite(const std::string& path, const std::filesystem::path& scratch, T
             else
                 s.tree = {"activity", "--presentation", target, "--state", input};
             s.tree.insert(s.tree.end(), settings.begin(), settings.end());
+            s.place = {widget ? "--family" : "--presentation", target};
+            s.place.insert(s.place.end(), settings.begin(), settings.end());
             s.picture = s.tree;
             s.picture.insert(s.picture.end(), {"--format", "png"});
             s.tree.insert(s.tree.end(), {"--format", "tree"});

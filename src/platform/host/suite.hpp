@@ -24,6 +24,8 @@ struct SuiteTarget {
     std::string file;  // the references' name in the golden folder, without extension
     std::vector<std::string> picture;  // the command line; "--out" and the file are added
     std::vector<std::string> tree;
+    // Where the case is shown and its settings, as `diff --layout` takes them.
+    std::vector<std::string> place;
     Tolerance tolerance;
 };
 

@@ -64,8 +64,12 @@ Size Layouter::place(const View& view, ProposedSize proposal, const Context& con
                      bool cached) {
     record = record && out_ != nullptr;
     if (!record && cached) return measured(view, proposal, context);
-    return view.visit(
+    // A node kind may measure its children before it opens its own element.
+    const Node* outer = std::exchange(placing_, &view.node());
+    const Size size = view.visit(
         [&](const auto& alternative) { return node(alternative, proposal, context, record); });
+    placing_ = outer;
+    return size;
 }
 
 Size Layouter::measured(const View& view, ProposedSize proposal, const Context& context) {
@@ -82,6 +86,7 @@ Layouter::Opened Layouter::open(bool record, ElementKind kind, std::string name,
     element.kind = kind;
     element.name = std::move(name);
     element.depth = context.depth;
+    element.node = placing_;
     element.color = context.environment.foregroundColor();
     element.accentable = context.environment.widgetAccentable;
     out_->elements.push_back(std::move(element));

@@ -65,6 +65,9 @@ struct LayoutElement {
     std::string name;  // "VStack", "Text", "Circle", "frame", a system view's name, ...
     Rect frame;        // absolute
     int depth = 0;
+    // The view node it was placed for, to find the element of a given view again; the node
+    // belongs to the laid-out tree and lives as long as that tree.
+    const Node* node = nullptr;
     std::size_t end = 0;           // one past the last element of this one's subtree
     Color color = Color::white();  // what it is painted with: foreground, shape or background style
     bool accentable = false;       // in the widget's accent group (widgetAccentable())

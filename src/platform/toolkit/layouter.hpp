@@ -110,6 +110,7 @@ class Layouter {
     SizeCache sizes_;
     TextFitCache texts_;
     std::map<std::tuple<const GeometryReaderNode*, double, double>, View> readers_;
+    const Node* placing_ = nullptr;  // the node place() is in, for the elements it opens
 };
 
 }  // namespace toolkit::detail

@@ -236,6 +236,70 @@ TEST_F(SimulateTest, AWriteIsStaleUntilTheNextRequestOrTheAppsReload) {
     EXPECT_EQ(p.requests[2]["trigger"], "reload date");
 }
 
+TEST_F(SimulateTest, EachRequestSaysWhereItsEntryCameFromAtThatMoment) {
+    // Across midnight in Moscow: no store, yesterday's record, today's, the same record once the
+    // day has turned, a truncated write, a value of the wrong type.
+    const long long today = kMoscowToday, yesterday = kMoscowToday - 86400;
+    const std::string writes =
+        write("2026-12-12T23:00:00+03:00", record(300, 2100, yesterday)) +
+        write("2026-12-12T23:30:00+03:00", record(900, 2100, today)) +
+        R"({"at":"2026-12-13T00:30:00+03:00","bytes":"{\"caloriesConsumed\": 4"})"
+        "\n"
+        R"({"at":"2026-12-13T01:00:00+03:00","string":"{}"})"
+        "\n";
+    const auto p =
+        play("Europe/Moscow", "2026-12-12T22:50:00+03:00", "2026-12-13T01:20:00+03:00", writes);
+    ASSERT_EQ(p.status, 0) << p.err;
+    struct Row {
+        const char* at;
+        const char* source;
+        const char* recordDay;  // null: none given
+        const char* reason;     // a piece of it; null: none given
+        long long eaten;
+    };
+    const Row rows[] = {
+        {"2026-12-12T22:50:00+03:00", "default", nullptr, "no store at ", 0},
+        {"2026-12-12T23:20:00+03:00", "default", "2026-12-11T00:00:00+03:00",
+         "the record is from another day (2026-12-11T00:00:00+03:00); its goals are shown with "
+         "nothing eaten today (2026-12-12T00:00:00+03:00)",
+         0},
+        {"2026-12-12T23:50:00+03:00", "store", "2026-12-12T00:00:00+03:00", nullptr, 900},
+        // The clock's day, not the day the record was written on, decides.
+        {"2026-12-13T00:20:00+03:00", "default", "2026-12-12T00:00:00+03:00",
+         "nothing eaten today (2026-12-13T00:00:00+03:00)", 0},
+        {"2026-12-13T00:50:00+03:00", "default", nullptr, "the record does not decode: ", 0},
+        {"2026-12-13T01:20:00+03:00", "default", nullptr,
+         "nutritionWidgetSnapshot holds a string value, not data", 0},
+    };
+    ASSERT_EQ(p.requests.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const json& r = p.requests[i];
+        SCOPED_TRACE(r.dump());
+        EXPECT_EQ(r["at"], row.at);
+        EXPECT_EQ(r["source"], row.source);
+        EXPECT_EQ(r["entry"]["snapshot"]["caloriesConsumed"], row.eaten);
+        if (row.recordDay)
+            EXPECT_EQ(r["recordDay"], row.recordDay);
+        else
+            EXPECT_FALSE(r.contains("recordDay"));
+        if (row.reason)
+            EXPECT_NE(r["reason"].get<std::string>().find(row.reason), std::string::npos);
+        else
+            EXPECT_FALSE(r.contains("reason"));
+    }
+    // Spelt as timeline spells it for the same store.
+    const std::string root = shellQuoted((dir.path() / "containers").string());
+    writeFile(dir.path() / "string.json", "{}");
+    ASSERT_EQ(runHostInProcess("store write-string --container " + root + " " +
+                               shellQuoted((dir.path() / "string.json").string()))
+                  .exitCode,
+              0);
+    const auto timeline = runHostInProcess("timeline --container " + root);
+    ASSERT_EQ(timeline.exitCode, 0) << timeline.err;
+    EXPECT_EQ(json::parse(timeline.out)["reason"], p.requests.back()["reason"]);
+}
+
 TEST_F(SimulateTest, FailOnStaleExitsOneOnlyForASpanLongerThanTheLimit) {
     // One stale span of 1200 s: a lunch written at 12:10, shown at 12:30.
     const std::string writes = write("2026-12-12T09:00:00+03:00", record(400, 2000, kMoscowToday)) +
@@ -461,6 +525,9 @@ TEST_F(SimulateTest, EveryRequestIsDrawnInEachFamilyAskedWithAFilmstrip) {
     EXPECT_NE(page.find("001-systemSmall.png"), std::string::npos);
     EXPECT_NE(page.find("class=\"stale\""), std::string::npos);
     EXPECT_NE(page.find("the app wrote a snapshot (line 1)"), std::string::npos);
+    // Each request's column says where its entry came from.
+    EXPECT_NE(page.find("default: no store at "), std::string::npos);
+    EXPECT_NE(page.find("from the store, day of 2026-12-12"), std::string::npos);
     EXPECT_EQ(p.summary["index"], (out / "index.html").string());
 }
 

@@ -145,8 +145,16 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
     for (const auto& change : v.lines[0]["tree"])
         named |= change["member"] == "text" && change["from"] == "1500" && change["to"] == "1140";
     EXPECT_TRUE(named) << v.lines[0]["tree"].dump();
+    // The wider amount moved in the ring: its frame is named beside the tree's changes.
+    bool framed = false;
+    for (const auto& change : v.lines[0]["layout"])
+        framed |= change["change"] == "frame" &&
+                  change["path"].get<std::string>().find("> Text") != std::string::npos &&
+                  change["from"] != change["to"];
+    EXPECT_TRUE(framed) << v.lines[0].dump();
     const std::string page = readFile(dir.path() / "report" / "index.html");
     EXPECT_NE(page.find("text &quot;1500&quot; → &quot;1140&quot;"), std::string::npos) << page;
+    EXPECT_NE(page.find("Text: frame "), std::string::npos) << page;
     for (const char* picture : {"expected", "actual", "difference"}) {
         const std::string file = std::string("quarter-systemSmall.") + picture + ".png";
         EXPECT_NE(page.find(file), std::string::npos) << file;

@@ -95,4 +95,30 @@ TEST(TreeDiffTest, TheCommandExitsOneOnADifferenceAndPrintsJsonOnRequest) {
     EXPECT_EQ(testing_support::runHostInProcess("diff " + q(a) + " " + q(b)).exitCode, 1);
 }
 
+TEST(TreeDiffTest, ATreeNestedPastAnyViewTreeIsRefusedRatherThanOverflowingTheStack) {
+    testing_support::TempDir dir;
+    const auto deep = dir.path() / "deep.json", shallow = dir.path() / "shallow.json";
+    struct Case {
+        int depth;
+        int status;
+    };
+    for (const auto& c : {Case{200000, 1}, Case{600, 1}, Case{500, 0}}) {
+        SCOPED_TRACE(c.depth);
+        std::string tree;
+        for (int i = 0; i < c.depth; ++i) tree += R"({"type":"AnyView","content":)";
+        tree += R"({"type":"EmptyView"})" + std::string(c.depth, '}');
+        testing_support::writeFile(deep, tree);
+        testing_support::writeFile(shallow, tree);
+        const auto r = testing_support::runHostInProcess(
+            "diff " + testing_support::shellQuoted(deep.string()) + " " +
+            testing_support::shellQuoted(shallow.string()));
+        EXPECT_EQ(r.exitCode, c.status) << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find("is not a view tree: nested more than 512 levels deep"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+}
+
 }  // namespace

@@ -131,7 +131,15 @@ void paintIsland(Canvas& canvas, Rect bounds, double cornerRadius) {
     canvas.clipRoundedRect(bounds, cornerRadius);
 }
 
-Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptions& options) {
+// The expanded island's regions, each laid out in its slot and placed in the island, and the
+// island's size.
+struct ExpandedIsland {
+    Size size;
+    std::vector<LayoutResult> regions;
+};
+
+ExpandedIsland layoutExpanded(const ActivityPresentationContent& content,
+                              const DrawOptions& options) {
     // Leading and trailing beside the camera, bottom across the inner width below.
     const Device& device = *options.device;
     const double width = device.activityWidth;
@@ -169,15 +177,21 @@ Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptio
         l.translate({(width - l.size.width) / 2, y});
         y += l.size.height + kExpandedBottomGap;
     }
+    ExpandedIsland island{{width, height}, {}};
+    for (auto& [region, l] : side) island.regions.push_back(std::move(l));
+    for (auto& [region, l] : below) island.regions.push_back(std::move(l));
+    return island;
+}
 
+Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const ExpandedIsland island = layoutExpanded(content, options);
     // The regions are views of their own, each laid out in its slot, so they are painted with
     // the island rather than as one view. Regions are not clipped to their slots, only to the
     // island.
-    RenderRequest request = requestFor({width, height}, options);
+    RenderRequest request = requestFor(island.size, options);
     request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
-        paintIsland(canvas, {0, 0, width, height}, kIslandCornerRadius);
-        for (const auto& [region, l] : side) canvas.draw(l);
-        for (const auto& [region, l] : below) canvas.draw(l);
+        paintIsland(canvas, {0, 0, island.size.width, island.size.height}, kIslandCornerRadius);
+        for (const auto& l : island.regions) canvas.draw(l);
     };
     return draw(toolkit::EmptyView(), request, options);
 }
@@ -185,37 +199,117 @@ Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptio
 // Both compact views in one island around the sensor housing: the leading view in the slot left
 // of it, the trailing view in the slot right of it, each less the margin at the island's outer
 // edge, as the platform's `compact` preview state shows them together.
-Picture drawCompact(const ActivityPresentationContent& content, const DrawOptions& options) {
+std::pair<LayoutResult, LayoutResult> layoutCompact(const ActivityPresentationContent& content,
+                                                    const DrawOptions& options) {
     const Device& device = *options.device;
     const double width = device.compactIslandWidth;
     const double slot = device.compactSlotWidth - kCompactMargin;
     const toolkit::Environment environment = islandEnvironment(options.appearance);
-    LayoutResult leading =
-        toolkit::layoutIn(content.view, Rect{kCompactMargin, 0, slot, kIslandHeight}, environment);
-    LayoutResult trailing = toolkit::layoutIn(
-        content.trailing, Rect{width - device.compactSlotWidth, 0, slot, kIslandHeight},
-        environment);
+    return {
+        toolkit::layoutIn(content.view, Rect{kCompactMargin, 0, slot, kIslandHeight}, environment),
+        toolkit::layoutIn(content.trailing,
+                          Rect{width - device.compactSlotWidth, 0, slot, kIslandHeight},
+                          environment)};
+}
+
+Picture drawCompact(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const double width = options.device->compactIslandWidth;
+    const auto placed = layoutCompact(content, options);
     RenderRequest request = requestFor({width, kIslandHeight}, options);
     request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
         paintIsland(canvas, {0, 0, width, kIslandHeight}, kIslandHeight / 2);
-        canvas.draw(leading);
-        canvas.draw(trailing);
+        canvas.draw(placed.first);
+        canvas.draw(placed.second);
     };
     return draw(toolkit::EmptyView(), request, options);
+}
+
+// Where the widget's view goes in its picture and the environment it gets; drawing adds the
+// backdrop.
+RenderRequest widgetRequest(const widgetkit::WidgetFamily& family, const DrawOptions& options) {
+    const Size size = familySize(family, *options.device);
+    const Rect bounds{0, 0, size.width, size.height};
+    const bool accessory = isAccessory(family);
+    const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
+    RenderRequest request = requestFor(size, options);
+    request.environment = environmentFor(options.appearance, accessory);
+    request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
+    return request;
+}
+
+// The picture of a presentation shown as one view (all but the expanded and compact island):
+// its size, where the view goes and the environment it gets; drawing adds the backdrop.
+RenderRequest activityRequest(const ActivityPresentationContent& content,
+                              const DrawOptions& options) {
+    const Device& device = *options.device;
+    switch (content.presentation) {
+        case ActivityPresentation::lockScreen: {
+            // The banner is as tall as its content, within the platform's limits.
+            // The banner follows the phone's scheme, unlike the island; the home screen's tint
+            // is not the lock screen's.
+            toolkit::Environment environment = environmentFor(options.appearance, false);
+            environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
+            environment.showsWidgetContainerBackground = true;
+            const LayoutResult probe = toolkit::layout(
+                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt},
+                environment);
+            const double height =
+                std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
+            RenderRequest request = requestFor({device.activityWidth, height}, options);
+            request.environment = environment;
+            return request;
+        }
+        case ActivityPresentation::minimal: {
+            const LayoutResult probe =
+                toolkit::layout(content.view,
+                                toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
+                                                      kIslandHeight - 2 * kCompactMargin},
+                                islandEnvironment(options.appearance));
+            // Wider content widens the circle into an oval, up to 45 points.
+            const double width =
+                std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
+            RenderRequest request = requestFor({width, kIslandHeight}, options);
+            request.content = inset(Rect{0, 0, width, kIslandHeight}, kCompactMargin);
+            return request;
+        }
+        default: {
+            const Size size{device.compactIslandWidth, kIslandHeight};
+            const bool leading = content.presentation == ActivityPresentation::compactLeading;
+            RenderRequest request = requestFor(size, options);
+            // Each view has its slot beside the camera, less the margin at the island's edge.
+            request.content = leading ? Rect{kCompactMargin, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height}
+                                      : Rect{size.width - device.compactSlotWidth, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height};
+            return request;
+        }
+    }
+}
+
+void addPlaced(std::vector<PlacedView>& out, const LayoutResult& layout) {
+    for (const auto& element : layout.elements)
+        if (element.node != nullptr) out.push_back({element.node, element.frame});
+}
+
+// The view laid out as render() lays it out for `request`.
+std::vector<PlacedView> placedIn(const toolkit::View& view, const RenderRequest& request) {
+    std::vector<PlacedView> out;
+    addPlaced(out, toolkit::layoutIn(view,
+                                     request.content.value_or(
+                                         Rect{0, 0, request.canvas.width, request.canvas.height}),
+                                     request.environment));
+    return out;
 }
 
 }  // namespace
 
 Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
                    const DrawOptions& options) {
-    const Size size = familySize(family, *options.device);
+    RenderRequest request = widgetRequest(family, options);
+    const Size size = request.canvas;
     const Rect bounds{0, 0, size.width, size.height};
     const bool accessory = isAccessory(family);
-    const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
     const Appearance& look = options.appearance;
-    RenderRequest request = requestFor(size, options);
-    request.environment = environmentFor(look, accessory);
-    request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
     request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
         const toolkit::Environment& environment = request.environment;
         if (accessory) {
@@ -239,71 +333,47 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 }
 
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
-    const Device& device = *options.device;
-    switch (content.presentation) {
-        case ActivityPresentation::lockScreen: {
-            // The banner is as tall as its content, within the platform's limits.
-            // The banner follows the phone's scheme, unlike the island; the home screen's tint
-            // is not the lock screen's.
-            toolkit::Environment environment = environmentFor(options.appearance, false);
-            environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
-            environment.showsWidgetContainerBackground = true;
-            const LayoutResult probe = toolkit::layout(
-                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt},
-                environment);
-            const double height =
-                std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
-            const Rect bounds{0, 0, device.activityWidth, height};
-            RenderRequest request = requestFor({bounds.width, bounds.height}, options);
-            request.environment = environment;
-            request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
-                canvas.clipRoundedRect(bounds, kBannerCornerRadius);
-                canvas.fillRect(bounds, wallpaperOf(options.appearance));
-                if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
-                    canvas.fillRect(bounds, **layout.activityBackgroundTint);
-                else if (options.appearance.colorScheme == toolkit::ColorScheme::light)
-                    canvas.fillRect(bounds, kLightBannerMaterial);
-            };
-            return draw(content.view, request, options);
-        }
-        case ActivityPresentation::compactLeading:
-        case ActivityPresentation::compactTrailing: {
-            const Size size{device.compactIslandWidth, kIslandHeight};
-            const bool leading = content.presentation == ActivityPresentation::compactLeading;
-            RenderRequest request = requestFor(size, options);
-            // Each view has its slot beside the camera, less the margin at the island's edge.
-            request.content = leading ? Rect{kCompactMargin, 0,
-                                             device.compactSlotWidth - kCompactMargin, size.height}
-                                      : Rect{size.width - device.compactSlotWidth, 0,
-                                             device.compactSlotWidth - kCompactMargin, size.height};
-            request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
-                paintIsland(canvas, {0, 0, size.width, size.height}, size.height / 2);
-            };
-            return draw(content.view, request, options);
-        }
-        case ActivityPresentation::compact:
-            return drawCompact(content, options);
-        case ActivityPresentation::minimal: {
-            const LayoutResult probe =
-                toolkit::layout(content.view,
-                                toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
-                                                      kIslandHeight - 2 * kCompactMargin},
-                                islandEnvironment(options.appearance));
-            // Wider content widens the circle into an oval, up to 45 points.
-            const double width =
-                std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
-            const Rect bounds{0, 0, width, kIslandHeight};
-            RenderRequest request = requestFor({width, kIslandHeight}, options);
-            request.content = inset(bounds, kCompactMargin);
-            request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
-                paintIsland(canvas, bounds, kIslandHeight / 2);
-            };
-            return draw(content.view, request, options);
-        }
-        case ActivityPresentation::expanded:
-            break;
+    if (content.presentation == ActivityPresentation::compact) return drawCompact(content, options);
+    if (content.presentation == ActivityPresentation::expanded)
+        return drawExpanded(content, options);
+    RenderRequest request = activityRequest(content, options);
+    const Rect bounds{0, 0, request.canvas.width, request.canvas.height};
+    if (content.presentation == ActivityPresentation::lockScreen) {
+        request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+            canvas.clipRoundedRect(bounds, kBannerCornerRadius);
+            canvas.fillRect(bounds, wallpaperOf(options.appearance));
+            if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
+                canvas.fillRect(bounds, **layout.activityBackgroundTint);
+            else if (options.appearance.colorScheme == toolkit::ColorScheme::light)
+                canvas.fillRect(bounds, kLightBannerMaterial);
+        };
+    } else {
+        request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+            paintIsland(canvas, bounds, kIslandHeight / 2);
+        };
     }
-    return drawExpanded(content, options);
+    return draw(content.view, request, options);
+}
+
+std::vector<PlacedView> layoutWidget(const toolkit::View& view,
+                                     const widgetkit::WidgetFamily& family,
+                                     const DrawOptions& options) {
+    return placedIn(view, widgetRequest(family, options));
+}
+
+std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
+                                       const DrawOptions& options) {
+    std::vector<PlacedView> out;
+    if (content.presentation == ActivityPresentation::compact) {
+        const auto placed = layoutCompact(content, options);
+        addPlaced(out, placed.first);
+        addPlaced(out, placed.second);
+    } else if (content.presentation == ActivityPresentation::expanded) {
+        for (const auto& region : layoutExpanded(content, options).regions) addPlaced(out, region);
+    } else {
+        out = placedIn(content.view, activityRequest(content, options));
+    }
+    return out;
 }
 
 }  // namespace host::drawing
