@@ -136,16 +136,16 @@ TEST_F(SuiteTest, RecordedReferencesVerifyAndAChangedPixelFailsBeyondTheToleranc
 TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
     ASSERT_EQ(run("record").status, 0);
     // The reference expected another amount eaten: the tree and picture differ.
-    suite["cases"][0]["record"] = record(860);
+    suite["cases"][0]["record"] = record(1600);
     save();
     const auto v = run("verify", "--report " + shellQuoted((dir.path() / "report").string()));
     EXPECT_EQ(v.status, 1);
     ASSERT_EQ(v.lines[0]["result"], "fail");
     bool named = false;
     for (const auto& change : v.lines[0]["tree"])
-        named |= change["member"] == "text" && change["from"] == "1500" && change["to"] == "1140";
+        named |= change["member"] == "text" && change["from"] == "1500" && change["to"] == "400";
     EXPECT_TRUE(named) << v.lines[0]["tree"].dump();
-    // The wider amount moved in the ring: its frame is named beside the tree's changes.
+    // The narrower amount (a digit fewer) moved in the ring: its frame is named beside the tree's changes.
     bool framed = false;
     for (const auto& change : v.lines[0]["layout"])
         framed |= change["change"] == "frame" &&
@@ -153,7 +153,7 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
                   change["from"] != change["to"];
     EXPECT_TRUE(framed) << v.lines[0].dump();
     const std::string page = readFile(dir.path() / "report" / "index.html");
-    EXPECT_NE(page.find("text &quot;1500&quot; → &quot;1140&quot;"), std::string::npos) << page;
+    EXPECT_NE(page.find("text &quot;1500&quot; → &quot;400&quot;"), std::string::npos) << page;
     EXPECT_NE(page.find("Text: frame "), std::string::npos) << page;
     for (const char* picture : {"expected", "actual", "difference"}) {
         const std::string file = std::string("quarter-systemSmall.") + picture + ".png";
