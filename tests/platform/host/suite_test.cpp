@@ -145,7 +145,7 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
     for (const auto& change : v.lines[0]["tree"])
         named |= change["member"] == "text" && change["from"] == "1500" && change["to"] == "400";
     EXPECT_TRUE(named) << v.lines[0]["tree"].dump();
-    // The narrower amount (a digit fewer) moved in the ring: its frame is named beside the tree's changes.
+    // The amount lost a digit and moved in the ring: its frame is named beside the tree's changes.
     bool framed = false;
     for (const auto& change : v.lines[0]["layout"])
         framed |= change["change"] == "frame" &&
