@@ -45,8 +45,7 @@ inline std::vector<std::string> shellWords(const std::string& line) {
 }
 
 inline const host::HostBundle& extensionBundle() {
-    static const host::HostBundle bundle{&quillon::bundleWidgets,
-                                         quillon::phoneAppSide()};
+    static const host::HostBundle bundle{&quillon::bundleWidgets, quillon::phoneAppSide()};
     return bundle;
 }
 
