@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev libpng-dev libdeflate-dev fonts-inter fonts-comfortaa
   chromium dpkg-dev
 )
@@ -21,3 +21,9 @@ if [ -f /etc/apt/sources.list.d/debian.sources ] &&
 fi
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
+# The browser test's driver, pinned by its lock file. Node and npm from Debian when the machine
+# has none of its own.
+if ! command -v npm >/dev/null; then
+  $SUDO apt-get install -y --no-install-recommends nodejs npm
+fi
+(cd "$(dirname "$0")/../tests/browser" && npm ci --no-audit --no-fund)

@@ -42,6 +42,7 @@ Command activityReplayCommand();
 Command galleryCommand();
 Command simulateCommand();
 Command devicesCommand();
+Command previewCommand();
 std::vector<Command> checkCommands();
 
 // The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
