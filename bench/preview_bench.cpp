@@ -1,6 +1,7 @@
 // The live preview over loopback: how long after the app writes the store the new picture can be
 // had (the page's own road: the watch, the event, then the picture), and how many pictures one
-// client gets per second at scale 2, each drawn anew or taken from the cache.
+// client gets per second at scale 2, each drawn anew or taken from the cache (items_per_second:
+// per CPU-second of the whole process, client included).
 // Run on one core as: taskset -c 0 build/preview_bench
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -150,7 +151,13 @@ void BM_PictureRequests(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(cached ? "from the cache" : "drawn anew");
 }
-BENCHMARK(BM_PictureRequests)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The whole process's CPU time (client and server threads): on a machine shared with other work,
+// requests per CPU-second is what one core of its own would serve.
+BENCHMARK(BM_PictureRequests)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

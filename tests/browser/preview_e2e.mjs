@@ -65,15 +65,23 @@ function pictureOf(page, id) {
   }, id);
 }
 
+// Polls `predicate` in the page until it holds. Playwright's own waitForFunction evaluates a
+// string, which the page's Content-Security-Policy rightly refuses.
+async function until(page, predicate, arg, what) {
+  const end = Date.now() + 15_000;
+  while (!(await page.evaluate(predicate, arg))) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
 // Waits until the figure shows a picture whose address passes `test`.
 function shown(page, id, test) {
-  return page.waitForFunction(
-    ({ id, test }) => {
-      const figure = document.getElementById(id);
-      return figure && figure.dataset.state === 'loaded' &&
-          new RegExp(test).test(figure.querySelector('img').getAttribute('src'));
-    },
-    { id, test }, { timeout: 15_000 });
+  return until(page, ({ id, test }) => {
+    const figure = document.getElementById(id);
+    return figure && figure.dataset.state === 'loaded' &&
+        new RegExp(test).test(figure.querySelector('img').getAttribute('src'));
+  }, { id, test }, `${id} showing ${test}`);
 }
 
 try {
@@ -128,8 +136,7 @@ try {
   }));
   const written = Date.now();
   execFileSync(binary, ['store', 'write', '--today', record], { env, stdio: 'ignore' });
-  await page.waitForFunction((g) => document.body.dataset.generation !== g, generation,
-    { timeout: 10_000 });
+  await until(page, (g) => document.body.dataset.generation !== g, generation, 'a new generation');
   await shown(page, 'widget-systemMedium', 'generation=');
   const followed = Date.now() - written;
   const stored = await pictureOf(page, 'widget-systemMedium');
@@ -140,8 +147,8 @@ try {
   // A value that would be markup is shown as text.
   await page.fill('#phone-time-zone', '<img src=x id=injected>');
   await page.press('#phone-time-zone', 'Tab');
-  await page.waitForFunction(() => document.getElementById('widget-systemSmall').dataset.state === 'failed',
-    null, { timeout: 10_000 });
+  await until(page, () => document.getElementById('widget-systemSmall').dataset.state === 'failed',
+    null, 'the refusal');
   const why = await page.textContent('#widget-systemSmall .why');
   check(why.includes('<img src=x id=injected>') && await page.locator('#injected').count() === 0,
     'a refused value is shown as text, never as markup');

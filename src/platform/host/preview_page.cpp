@@ -36,6 +36,7 @@ figure .why{color:#f99;font-size:12px;max-width:360px}
 <div class="layout">
 <form id="controls" autocomplete="off">
 <fieldset id="record"><legend>Widget record</legend><p class="note" id="record-note"></p>
+<button type="button" id="record-today" hidden>Date it today</button>
 <button type="button" id="record-reset">Show the record as stored</button></fieldset>
 <fieldset id="state"><legend>Live activity state</legend><p class="note" id="state-note"></p>
 <button type="button" id="state-reset">Show the state as given</button></fieldset>
@@ -129,6 +130,17 @@ function buildControls() {
   phone.set('time-zone', zone.value);
   field(ph, 'phone-time-zone', 'Time zone', zone, () => { phone.set('time-zone', zone.value.trim()); phoneChanged(); });
   document.getElementById('record-reset').addEventListener('click', () => { recordEdited = false; fillRecord(); redraw('widget'); });
+  const day = inputs.record.dayField;
+  if (day) {
+    const today = document.getElementById('record-today');
+    today.hidden = false;
+    today.addEventListener('click', () => {
+      controls.get('record-' + day).value = String(inputs.record.today);
+      record.set(day, String(inputs.record.today));
+      recordEdited = true;
+      redraw('widget');
+    });
+  }
   document.getElementById('state-reset').addEventListener('click', () => { stateEdited = false; fillState(); redraw('activity'); });
 }
 

@@ -157,6 +157,7 @@ struct PreviewServer::Impl {
     std::string defaultZone;
     std::optional<foundation::Date> defaultNow;
     std::vector<std::string> recordFields, stateFields;
+    std::string dayField;  // the record's field that holds its day, when the app dates records
     PictureCache cache;
 
     // A folder of the server's own: the record file's store, the store for values typed on the
@@ -164,6 +165,7 @@ struct PreviewServer::Impl {
     std::filesystem::path workDir;
     std::filesystem::path storeRoot;   // where the record shown without typed values lives
     std::filesystem::path fieldsRoot;  // a store for typed values
+    std::filesystem::path typedPlist;  // its suite
     std::atomic<std::uint64_t> fileCounter{0};
 
     // The platform's settings (container, zone, clock) are the process's: a request that reads
@@ -328,6 +330,7 @@ struct PreviewServer::Impl {
         record["from"] = options.recordFile.empty() ? "the store in " + storeRoot.string()
                                                     : "the record file " + options.recordFile;
         record["names"] = recordFields;
+        record["dayField"] = dayField;
         out["record"] = std::move(record);
         {
             std::lock_guard lock(inputsMutex);
@@ -546,10 +549,15 @@ struct PreviewServer::Impl {
                 std::lock_guard lock(hostMutex);
                 std::filesystem::path root = storeRoot;
                 if (r.fields) {
+                    // The typed record in a store only this server reads, under the lock: written
+                    // in place, without the app's lock and flush, which would cost more than the
+                    // picture.
                     root = fieldsRoot;
-                    writeStoreValue(foundation::UserDefaults::plistPath(root, bundle.app.suite),
-                                    bundle.app.recordKey, objectOf(recordFields, *r.fields),
-                                    StoredKind::data);
+                    std::ofstream file(typedPlist, std::ios::binary | std::ios::trunc);
+                    file << suiteHoldingData(bundle.app.recordKey,
+                                             objectOf(recordFields, *r.fields));
+                    file.close();
+                    if (!file) throw HttpError{500, "cannot write " + typedPlist.string()};
                 }
                 Settings settings(*this, root, r.zone, r.now);
                 widgetkit::TimelineProviderContext context;
@@ -817,8 +825,17 @@ PreviewServer::PreviewServer(const HostBundle& bundle, PreviewOptions options)
         m.defaultNow = parseMoment(o);
         if (!m.defaultNow) throw UsageError("cannot read --now " + o);
     }
-    if (!bundle.app.exampleDays.empty())
-        m.recordFields = memberNames(bundle.app.exampleDays.front().record(0));
+    if (!bundle.app.exampleDays.empty()) {
+        const std::string undated = bundle.app.exampleDays.front().record(0);
+        m.recordFields = memberNames(undated);
+        // The field the app's dating changes is the record's day.
+        const auto before = integerMembers(undated, m.recordFields);
+        const auto dated =
+            bundle.app.datedRecord ? bundle.app.datedRecord(undated, 86400) : std::nullopt;
+        const auto after = dated ? integerMembers(*dated, m.recordFields) : std::nullopt;
+        for (std::size_t i = 0; before && after && i < m.recordFields.size(); ++i)
+            if ((*before)[i] != (*after)[i]) m.dayField = m.recordFields[i];
+    }
     if (!bundle.app.exampleStates.empty()) {
         m.stateFields = memberNames(bundle.app.exampleStates.front().json);
         m.state = integerMembers(bundle.app.exampleStates.front().json, m.stateFields);
@@ -832,6 +849,9 @@ PreviewServer::PreviewServer(const HostBundle& bundle, PreviewOptions options)
     if (mkdtemp(pattern.data()) == nullptr) throw InputError("cannot create a working folder");
     m.workDir = pattern;
     m.fieldsRoot = m.workDir / "typed";
+    m.typedPlist = foundation::UserDefaults::plistPath(m.fieldsRoot, bundle.app.suite);
+    std::filesystem::create_directories(m.typedPlist.parent_path(), ec);
+    if (ec) throw InputError("cannot create " + m.typedPlist.parent_path().string());
     m.storeRoot = foundation::containerRoot();
     if (!m.options.recordFile.empty()) {
         m.storeRoot = m.workDir / "record";

@@ -256,6 +256,8 @@ TEST_F(PreviewServerTest, StoreWriteIsPushedAndThePicturesFollowIt) {
     EXPECT_EQ(before["record"]["source"], "default");
     EXPECT_NE(before["record"]["reason"].get<std::string>().find("no store"), std::string::npos);
     EXPECT_EQ(before["record"]["defaults"]["dateEpoch"], std::to_string(kToday));
+    EXPECT_EQ(before["record"]["dayField"], "dateEpoch");
+    EXPECT_EQ(before["record"]["today"], kToday);
     const std::string path = "/picture/widget/systemSmall?scale=1&generation=";
     const auto empty = get(path + "0")->body;
 
