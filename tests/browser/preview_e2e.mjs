@@ -136,13 +136,18 @@ try {
   }));
   const written = Date.now();
   execFileSync(binary, ['store', 'write', '--today', record], { env, stdio: 'ignore' });
-  await until(page, (g) => document.body.dataset.generation !== g, generation, 'a new generation');
-  await shown(page, 'widget-systemMedium', 'generation=');
+  // The folders and the file may arrive as separate changes: the page ends on the record.
+  await until(page, (g) => {
+    const figure = document.getElementById('widget-systemMedium');
+    return document.body.dataset.generation !== g &&
+        document.getElementById('record-caloriesConsumed').value === '1240' &&
+        figure.dataset.state === 'loaded' &&
+        figure.querySelector('img').getAttribute('src').includes('generation=');
+  }, generation, 'the stored record on the page');
   const followed = Date.now() - written;
   const stored = await pictureOf(page, 'widget-systemMedium');
-  check(stored.pixels !== typed.pixels, `the page follows the store without a reload (${followed} ms)`);
-  check(await page.inputValue('#record-caloriesConsumed') === '1240',
-    'the record control shows the stored value');
+  check(stored.pixels !== typed.pixels && stored.pixels !== first.pixels,
+    `the page follows the store without a reload, its control and picture (${followed} ms)`);
 
   // A value that would be markup is shown as text.
   await page.fill('#phone-time-zone', '<img src=x id=injected>');

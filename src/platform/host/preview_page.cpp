@@ -224,18 +224,32 @@ function buildFigures() {
   for (const p of inputs.choices.presentations) add('activity', p, 'activities');
 }
 
+// Changes may come faster than their inputs: only the latest answer is taken, for every change
+// asked about since the last one taken.
+let asked = 0;
+const pending = new Set();
+
 async function fetchInputs() {
+  const mine = ++asked;
   const response = await fetch('/inputs', {cache: 'no-store'});
   if (!response.ok) throw new Error(await response.text());
-  inputs = await response.json();
+  const answer = await response.json();
+  if (mine !== asked) return false;
+  inputs = answer;
   generation = inputs.generation;
   document.body.dataset.generation = String(generation);
+  return true;
 }
 
 async function follow(what) {
-  await fetchInputs();
-  if (what !== 'state') { recordEdited = false; fillRecord(); redraw('widget'); }
-  if (what !== 'record') { stateEdited = false; fillState(); redraw('activity'); }
+  pending.add(what);
+  if (!(await fetchInputs())) return;
+  const all = pending.has('all');
+  const takeRecord = all || pending.has('record');
+  const takeState = all || pending.has('state');
+  pending.clear();
+  if (takeRecord) { recordEdited = false; fillRecord(); redraw('widget'); }
+  if (takeState) { stateEdited = false; fillState(); redraw('activity'); }
 }
 
 function setStatus(text, off) {
