@@ -35,7 +35,15 @@ FileWatch::FileWatch(std::vector<std::filesystem::path> files,
         close(inotify_);
         throw std::runtime_error(std::string("cannot watch files: ") + std::strerror(errno));
     }
-    for (auto& w : files_) arm(w);
+    for (auto& w : files_) {
+        arm(w);
+        if (w.descriptor < 0) {
+            const std::string why = std::strerror(w.error);
+            close(stop_);
+            close(inotify_);
+            throw std::runtime_error("cannot watch " + w.folder.string() + ": " + why);
+        }
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -63,6 +71,7 @@ bool FileWatch::arm(Watched& w) {
         w.atFolder = folder == w.folder;
         w.descriptor =
             inotify_add_watch(inotify_, folder.c_str(), w.atFolder ? kFolderEvents : kParentEvents);
+        w.error = w.descriptor < 0 ? errno : 0;
         const auto now = deepest();
         if (now == folder) return w.atFolder;
         folder = now;

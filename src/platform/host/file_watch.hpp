@@ -27,6 +27,7 @@ class FileWatch {
         std::string name;
         int descriptor = -1;
         bool atFolder = false;  // watching the file's own folder, not a parent waiting for it
+        int error = 0;          // why the last watch could not be added
     };
 
     // Watches the file's folder, or the nearest parent that exists; true when the folder itself.

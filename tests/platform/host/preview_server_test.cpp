@@ -20,6 +20,7 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli.hpp"
+#include "platform/host/picture_cache.hpp"
 #include "platform/host/plist_store.hpp"
 #include "platform/host/preview_server.hpp"
 #include "support/host_in_process.hpp"
@@ -384,6 +385,32 @@ TEST_F(PreviewServerTest, ConcurrentBurstEndsWithoutErrorInsideTheCache) {
     const auto page = get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+}
+
+TEST(PictureCacheTest, KeepsTheMostRecentlyUsedWithinItsBounds) {
+    host::PictureCache cache(3, 10);
+    const auto bytes = [](std::size_t n) { return std::make_shared<const std::string>(n, 'x'); };
+    cache.insert("a", bytes(2));
+    cache.insert("b", bytes(2));
+    cache.insert("c", bytes(2));
+    ASSERT_NE(cache.find("a"), nullptr);  // now the most recent
+    cache.insert("d", bytes(2));          // past three pictures: "b" goes
+    EXPECT_EQ(cache.find("b"), nullptr);
+    EXPECT_NE(cache.find("a"), nullptr);
+    cache.insert("e", bytes(6));  // a fourth picture again: the least recent, "c", goes
+    EXPECT_EQ(cache.find("c"), nullptr);
+    EXPECT_NE(cache.find("d"), nullptr);
+    cache.insert("f", bytes(5));  // past ten bytes: "a" and "e" go, the least recent first
+    EXPECT_EQ(cache.find("a"), nullptr);
+    EXPECT_EQ(cache.find("e"), nullptr);
+    EXPECT_NE(cache.find("d"), nullptr);
+    EXPECT_EQ(cache.bytes(), 7u);
+    cache.insert("big", bytes(11));  // larger than the whole cache: served, never kept
+    EXPECT_EQ(cache.find("big"), nullptr);
+    cache.insert("f", bytes(1));  // a key drawn again replaces its picture
+    EXPECT_EQ(cache.find("f")->size(), 1u);
+    EXPECT_EQ(cache.size(), 2u);
+    EXPECT_EQ(cache.bytes(), 3u);
 }
 
 // The command as a person runs it: one JSON line with the address, then a clean stop.
