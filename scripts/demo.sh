@@ -20,3 +20,5 @@ echo "Timeline:"
 "$bin" timeline
 "$bin" gallery --out build/gallery >/dev/null
 echo "Gallery of every widget size and live-activity presentation: $PWD/build/gallery/index.html"
+echo "Live preview of every size and presentation, redrawn as the store changes (Ctrl-C stops it):"
+echo "  QUILLON_CONTAINER=$container $bin preview"

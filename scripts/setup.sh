@@ -5,7 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev libpng-dev libdeflate-dev zlib1g-dev fonts-inter
   chromium dpkg-dev
 )
@@ -23,11 +23,16 @@ fi
 $SUDO apt-get update
 $SUDO apt-get install -y --no-install-recommends "${packages[@]}"
 
+# Node and npm from Debian when the machine has none of its own: the face below and the
+# browser test's driver come from the npm registry, pinned by their lock files.
+if ! command -v npm >/dev/null; then
+  $SUDO apt-get install -y --no-install-recommends nodejs npm
+fi
+
 # The rounded design's face, Nunito, is not in Debian's archive: it comes from the npm registry at
 # the version and checksum fonts/package-lock.json pins, and its upright cuts (and licence) go to
 # a folder of their own, where the toolkit's font configuration reads them. A file is copied only
 # when it differs, so that the folder, and with it the toolkit's font cache, stays as it was.
-command -v npm >/dev/null || $SUDO apt-get install -y --no-install-recommends npm
 fonts=$(mktemp -d)
 trap 'rm -rf "$fonts"' EXIT
 cp "$root/fonts/package.json" "$root/fonts/package-lock.json" "$root/fonts/.npmrc" "$fonts/"
@@ -39,3 +44,6 @@ for file in "$package"/*/Nunito_*.ttf "$package/LICENSE_FONT"; do
   case "$file" in *Italic*) continue ;; esac
   cmp -s "$file" "$target/$(basename "$file")" || $SUDO install -m 644 "$file" "$target/"
 done
+
+# The browser test's driver.
+(cd "$root/tests/browser" && npm ci --no-audit --no-fund)

@@ -90,6 +90,7 @@ std::vector<Command> commandTable() {
     all.push_back(galleryCommand());
     all.push_back(simulateCommand());
     all.push_back(devicesCommand());
+    all.push_back(previewCommand());
     for (auto& c : checkCommands()) all.push_back(std::move(c));
     for (auto& c : storeCommands()) all.push_back(std::move(c));
     return all;

@@ -42,6 +42,7 @@ Command activityReplayCommand();
 Command galleryCommand();
 Command simulateCommand();
 Command devicesCommand();
+Command previewCommand();
 std::vector<Command> checkCommands();
 
 // --family F, one of the families the host knows.

@@ -147,6 +147,12 @@ void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
     });
 }
 
+std::string suiteHoldingData(const std::string& key, const std::string& bytes) {
+    PlistPtr dict(plist_new_dict());
+    plist_dict_set_item(dict.get(), key.c_str(), plist_new_data(bytes.data(), bytes.size()));
+    return encodeDictionary(dict.get());
+}
+
 bool removeStoreValue(const std::filesystem::path& plist, const std::string& key) {
     const auto file = foundation::readRegularFile(followLinks(plist).string(), 0);
     if (file.status == foundation::BoundedRead::Status::missing) return false;

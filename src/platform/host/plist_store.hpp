@@ -12,6 +12,9 @@ enum class StoredKind { data, string };
 // other keys. Throws std::runtime_error with a one-line reason on failure.
 void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
                      const std::string& bytes, StoredKind kind);
+// A suite holding only `key` with `bytes` as data, as the binary property list the platform
+// writes; for stores of the host's own that nobody else writes.
+std::string suiteHoldingData(const std::string& key, const std::string& bytes);
 // Removes `key`; true when it was there.
 bool removeStoreValue(const std::filesystem::path& plist, const std::string& key);
 // The value under `key` as JSON: {"type":"data","bytes":...,"utf8":...} and the like,

@@ -59,6 +59,7 @@ TEST(CommandLineTest, HelpForEveryCommandAndTheVersion) {
                               "verify SUITE",
                               "diff A.json B.json",
                               "report merge DIR...",
+                              "preview [--port N]",
                               "--container DIR",
                               "--now TIME",
                               "--time-zone ZONE",
@@ -68,7 +69,7 @@ TEST(CommandLineTest, HelpForEveryCommandAndTheVersion) {
     EXPECT_EQ(runHostInProcess("help").out, main.out);
 
     for (const char* command : {"widgets", "timeline", "render", "activity", "activity replay",
-                                "gallery", "simulate", "store write", "store show"}) {
+                                "gallery", "simulate", "store write", "store show", "preview"}) {
         SCOPED_TRACE(command);
         const auto asked = runHostInProcess(std::string("help ") + command);
         ASSERT_EQ(asked.exitCode, 0) << asked.err;

@@ -1,0 +1,164 @@
+// The live preview over loopback: how long after the app writes the store the new picture can be
+// had (the page's own road: the watch, the event, then the picture), and how many pictures one
+// client gets per second at scale 2, each drawn anew or taken from the cache (items_per_second:
+// per CPU-second of the whole process, client included).
+// Run on one core as: taskset -c 0 build/preview_bench
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "entry/extension.hpp"
+#include "platform/foundation/calendar.hpp"
+#include "platform/foundation/user_defaults.hpp"
+#include "platform/host/cli.hpp"
+#include "platform/host/plist_store.hpp"
+#include "platform/host/preview_server.hpp"
+
+namespace {
+
+const host::HostBundle& bundle() {
+    static const host::HostBundle b{&quillon::bundleWidgets, quillon::phoneAppSide()};
+    return b;
+}
+
+constexpr std::int64_t kToday = 1797022800;  // 2026-12-12T00:00:00+03:00
+
+std::string record(std::int64_t eaten) {
+    return nlohmann::ordered_json{
+        {"caloriesConsumed", eaten}, {"caloriesGoal", 2100}, {"proteinsConsumed", 60},
+        {"proteinsGoal", 130},       {"fatsConsumed", 40},   {"fatsGoal", 70},
+        {"carbsConsumed", 150},      {"carbsGoal", 260},     {"dateEpoch", kToday}}
+        .dump();
+}
+
+std::string recordQuery(std::int64_t eaten) {
+    std::string q;
+    const auto fields = nlohmann::ordered_json::parse(record(eaten));
+    for (const auto& [k, v] : fields.items())
+        q += "&" + k + "=" + std::to_string(v.get<std::int64_t>());
+    return q;
+}
+
+// A server on a container of its own, with the host's settings put back afterwards.
+struct Served {
+    host::HostSettingsScope restore;
+    std::filesystem::path container;
+    std::unique_ptr<host::PreviewServer> server;
+    int port = 0;
+
+    Served() {
+        char pattern[] = "/tmp/qw-preview-bench-XXXXXX";
+        container = mkdtemp(pattern);
+        foundation::setContainerRoot(container);
+        foundation::setCurrentTimeZone("Europe/Moscow");
+        host::PreviewOptions options;
+        options.now = "2026-12-12T12:00:00+03:00";
+        server = std::make_unique<host::PreviewServer>(bundle(), options);
+        port = server->start();
+    }
+    ~Served() {
+        server.reset();
+        std::filesystem::remove_all(container);
+    }
+    std::filesystem::path plist() const {
+        return foundation::UserDefaults::plistPath(container, bundle().app.suite);
+    }
+};
+
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+    return values[at];
+}
+
+// From the start of a store write to the new picture received: the write (lock, file, flush,
+// rename), the watch's wake-up, the event to the page, and the page's request drawn anew.
+void BM_StoreWriteToNewPicture(benchmark::State& state) {
+    Served served;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string events;
+    httplib::Client stream("127.0.0.1", served.port);
+    std::thread reader([&] {
+        stream.Get("/events", [&](const char* data, std::size_t length) {
+            std::lock_guard lock(mutex);
+            events.append(data, length);
+            arrived.notify_all();
+            return true;
+        });
+    });
+    const auto changes = [&] {
+        std::size_t n = 0;
+        for (auto at = events.find("event: change"); at != std::string::npos;
+             at = events.find("event: change", at + 1))
+            ++n;
+        return n;
+    };
+    {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return events.find("event: hello") != std::string::npos; });
+    }
+    httplib::Client client("127.0.0.1", served.port);
+    std::vector<double> latencies;
+    std::int64_t eaten = 0;
+    for (auto _ : state) {
+        const std::size_t seen = changes();
+        const auto start = std::chrono::steady_clock::now();
+        host::writeStoreValue(served.plist(), bundle().app.recordKey, record(eaten += 7),
+                              host::StoredKind::data);
+        {
+            std::unique_lock lock(mutex);
+            arrived.wait(lock, [&] { return changes() > seen; });
+        }
+        const auto res = client.Get(("/picture/widget/systemMedium?scale=2&generation=" +
+                                     std::to_string(served.server->generation()))
+                                        .c_str());
+        if (!res || res->status != 200) state.SkipWithError("the picture was not served");
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    served.server->stop();
+    reader.join();
+    state.counters["p50_ms"] = percentile(latencies, 0.5);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+}
+BENCHMARK(BM_StoreWriteToNewPicture)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// One client asking in turn, each picture drawn anew (a record not asked for before) or, with
+// the argument 1, the same picture each time, from the cache.
+void BM_PictureRequests(benchmark::State& state) {
+    Served served;
+    const bool cached = state.range(0) == 1;
+    httplib::Client client("127.0.0.1", served.port);
+    std::int64_t eaten = 0;
+    for (auto _ : state) {
+        const std::string path =
+            "/picture/widget/systemMedium?scale=2" + recordQuery(cached ? 1240 : ++eaten);
+        const auto res = client.Get(path.c_str());
+        if (!res || res->status != 200) state.SkipWithError("the picture was not served");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(cached ? "from the cache" : "drawn anew");
+}
+// The whole process's CPU time (client and server threads): on a machine shared with other work,
+// requests per CPU-second is what one core of its own would serve.
+BENCHMARK(BM_PictureRequests)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

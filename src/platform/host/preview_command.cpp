@@ -1,0 +1,87 @@
+// The preview command: the live preview page served until the person stops it.
+#include <pthread.h>
+#include <signal.h>
+
+#include <memory>
+
+#include "platform/host/command_table.hpp"
+#include "platform/host/json_output.hpp"
+#include "platform/host/preview_server.hpp"
+
+namespace host {
+
+namespace {
+
+struct PreviewCommandOptions {
+    int port = 0;
+    std::string record;
+    std::string state;
+};
+
+// The program's own file: it draws the pictures of other system versions.
+std::filesystem::path thisProgram() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path("quillon-widgets") : self;
+}
+
+}  // namespace
+
+Command previewCommand() {
+    auto o = std::make_shared<PreviewCommandOptions>();
+    Command c;
+    c.path = "preview";
+    c.synopsis = "[--port N] [--record FILE] [--state FILE]";
+    c.summary = "a live page on 127.0.0.1 with every size and presentation";
+    c.description =
+        "Serves a page on the loopback address (127.0.0.1) that shows every widget family and\n"
+        "every live-activity presentation, with controls for the record's fields, the state's\n"
+        "fields and the phone's setup (device, colour scheme, rendering mode and tint, text\n"
+        "size, system version, time and zone). The page redraws when the store is written (or\n"
+        "the --record or --state file changes) without being reloaded. Stop it with Ctrl-C.";
+    c.footer =
+        "Output: {\"url\":\"http://127.0.0.1:PORT/\",\"port\":PORT} once the page is served.\n";
+    c.declare = [o](CLI::App& app) {
+        app.add_option("--port", o->port, "the port to listen on; 0 picks a free one (default 0)")
+            ->type_name("N")
+            ->check(CLI::Range(0, 65535).description(""));
+        app.add_option("--record", o->record,
+                       "show this record file instead of the store's record, and follow it")
+            ->type_name("FILE");
+        app.add_option("--state", o->state,
+                       "the live activity's state or push payload, followed as it changes")
+            ->type_name("FILE");
+    };
+    c.run = [o](const Invocation& r) {
+        PreviewOptions options;
+        options.port = static_cast<std::uint16_t>(o->port);
+        options.recordFile = o->record;
+        options.stateFile = o->state;
+        options.program = thisProgram();
+        options.now = r.settings.now;
+
+        // The server's threads are started with the stop signals blocked, so that only this
+        // thread takes them, and then stops the server in order.
+        sigset_t stopSignals, previous;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        struct Unblock {
+            sigset_t mask;
+            ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+        } unblock{previous};
+
+        PreviewServer server(r.bundle, options);
+        const int port = server.start();
+        json::print(r.out, json::Value{{"url", server.url()}, {"port", port}});
+        r.out.flush();
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+        return 0;
+    };
+    return c;
+}
+
+}  // namespace host

@@ -1,0 +1,176 @@
+// The live preview opened in headless Chromium as a person would use it: a field changed through
+// the page's control redraws the picture, a store written from another process shows on the page
+// without a reload, a value that would be markup stays text, and nothing is fetched from outside
+// the page's own origin.
+//
+// Usage: node preview_e2e.mjs PATH/TO/quillon-widgets
+// Exit 0 when every check holds, 1 on a failure, 77 (skipped) when Chromium is not installed.
+import { chromium } from 'playwright-core';
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+const binary = path.resolve(process.argv[2] || 'build/quillon-widgets');
+const browserPath = process.env.QW_CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(browserPath)) {
+  console.log(`skipped: no Chromium at ${browserPath}`);
+  process.exit(77);
+}
+
+const limit = setTimeout(() => fail('the test did not end within 90 s'), 90_000);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'qw-browser-'));
+const env = { ...process.env, QUILLON_CONTAINER: path.join(work, 'container'), TZ: 'Europe/Moscow' };
+let server = null;
+let context = null;
+let failures = 0;
+
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures += 1;
+}
+
+async function cleanup() {
+  if (context) await context.close().catch(() => {});
+  if (server && server.exitCode === null) server.kill('SIGTERM');
+  fs.rmSync(work, { recursive: true, force: true });
+}
+
+async function fail(message) {
+  console.error(`FAIL ${message}`);
+  await cleanup();
+  process.exit(1);
+}
+
+// The server's one JSON line with its address.
+function startServer() {
+  server = spawn(binary, ['preview', '--port', '0'], { env, stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    const lines = readline.createInterface({ input: server.stdout });
+    lines.once('line', (line) => resolve(JSON.parse(line)));
+    server.once('exit', (code) => reject(new Error(`the server ended with ${code}`)));
+  });
+}
+
+// A picture as the page shows it, read back through a canvas: its size and its pixels.
+function pictureOf(page, id) {
+  return page.evaluate((id) => {
+    const img = document.querySelector(`#${id} img`);
+    const canvas = document.createElement('canvas');
+    canvas.width = img.naturalWidth;
+    canvas.height = img.naturalHeight;
+    canvas.getContext('2d').drawImage(img, 0, 0);
+    return { width: img.naturalWidth, pixels: canvas.toDataURL() };
+  }, id);
+}
+
+// Polls `predicate` in the page until it holds. Playwright's own waitForFunction evaluates a
+// string, which the page's Content-Security-Policy rightly refuses.
+async function until(page, predicate, arg, what) {
+  const end = Date.now() + 15_000;
+  while (!(await page.evaluate(predicate, arg))) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+// Waits until the figure shows a picture whose address passes `test`.
+function shown(page, id, test) {
+  return until(page, ({ id, test }) => {
+    const figure = document.getElementById(id);
+    return figure && figure.dataset.state === 'loaded' &&
+        new RegExp(test).test(figure.querySelector('img').getAttribute('src'));
+  }, { id, test }, `${id} showing ${test}`);
+}
+
+try {
+  const { url } = await startServer();
+  const origin = new URL(url).origin;
+  check(origin.startsWith('http://127.0.0.1:'), `served on the loopback address (${url})`);
+
+  context = await chromium.launchPersistentContext(path.join(work, 'profile'), {
+    executablePath: browserPath,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  const requested = [];
+  context.on('request', (request) => requested.push(request.url()));
+  const page = context.pages()[0] || await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  // A refused picture is logged by the browser itself; the page shows why.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) {
+      problems.push(message.text());
+    }
+  });
+
+  await page.goto(url);
+  for (const id of ['widget-systemSmall', 'widget-systemMedium', 'widget-accessoryCircular',
+    'activity-lockScreen', 'activity-expanded', 'activity-compact', 'activity-minimal']) {
+    await shown(page, id, '.');
+  }
+  check(true, 'every family and presentation is drawn');
+  const first = await pictureOf(page, 'widget-systemMedium');
+
+  // A field changed through its control.
+  await page.fill('#record-caloriesConsumed', '1800');
+  await page.press('#record-caloriesConsumed', 'Tab');
+  await shown(page, 'widget-systemMedium', 'caloriesConsumed=1800');
+  const typed = await pictureOf(page, 'widget-systemMedium');
+  check(typed.width === first.width && typed.pixels !== first.pixels,
+    'the picture changes when a record field is changed on the page');
+
+  await page.selectOption('#phone-color-scheme', 'light');
+  await shown(page, 'activity-lockScreen', 'color-scheme=light');
+  check(true, 'a change of the phone redraws the live activity too');
+
+  // The store written from outside, as the app would in another terminal.
+  const generation = await page.evaluate(() => document.body.dataset.generation);
+  const record = path.join(work, 'day.json');
+  fs.writeFileSync(record, JSON.stringify({
+    caloriesConsumed: 1240, caloriesGoal: 2100, proteinsConsumed: 60, proteinsGoal: 120,
+    fatsConsumed: 40, fatsGoal: 70, carbsConsumed: 150, carbsGoal: 250, dateEpoch: 0,
+  }));
+  const written = Date.now();
+  execFileSync(binary, ['store', 'write', '--today', record], { env, stdio: 'ignore' });
+  // The folders and the file may arrive as separate changes: the page ends on the record.
+  await until(page, (g) => {
+    const figure = document.getElementById('widget-systemMedium');
+    return document.body.dataset.generation !== g &&
+        document.getElementById('record-caloriesConsumed').value === '1240' &&
+        figure.dataset.state === 'loaded' &&
+        figure.querySelector('img').getAttribute('src').includes('generation=');
+  }, generation, 'the stored record on the page');
+  const followed = Date.now() - written;
+  const stored = await pictureOf(page, 'widget-systemMedium');
+  check(stored.pixels !== typed.pixels && stored.pixels !== first.pixels,
+    `the page follows the store without a reload, its control and picture (${followed} ms)`);
+
+  // A value that would be markup is shown as text.
+  await page.fill('#phone-time-zone', '<img src=x id=injected>');
+  await page.press('#phone-time-zone', 'Tab');
+  await until(page, () => document.getElementById('widget-systemSmall').dataset.state === 'failed',
+    null, 'the refusal');
+  const why = await page.textContent('#widget-systemSmall .why');
+  check(why.includes('<img src=x id=injected>') && await page.locator('#injected').count() === 0,
+    'a refused value is shown as text, never as markup');
+
+  const outside = requested.filter((u) => new URL(u).origin !== origin);
+  check(requested.length > 0 && outside.length === 0,
+    `all ${requested.length} requests went to ${origin}` + (outside.length ? `; not: ${outside.join(' ')}` : ''));
+  check(problems.length === 0, 'no script errors' + (problems.length ? `: ${problems.join('; ')}` : ''));
+
+  await context.close();
+  context = null;
+  const exited = new Promise((resolve) => server.once('exit', (code) => resolve(code)));
+  server.kill('SIGINT');
+  check(await exited === 0, 'the server stops cleanly on SIGINT');
+} catch (error) {
+  await fail(error.stack || String(error));
+}
+clearTimeout(limit);
+await cleanup();
+process.exit(failures === 0 ? 0 : 1);
