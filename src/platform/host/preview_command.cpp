@@ -1,11 +1,7 @@
 // The preview command: the live preview page served until the person stops it.
-#include <pthread.h>
-#include <signal.h>
-
 #include <memory>
 
 #include "platform/host/command_table.hpp"
-#include "platform/host/json_output.hpp"
 #include "platform/host/preview_server.hpp"
 
 namespace host {
@@ -60,26 +56,7 @@ Command previewCommand() {
         options.program = thisProgram();
         options.now = r.settings.now;
 
-        // The server's threads are started with the stop signals blocked, so that only this
-        // thread takes them, and then stops the server in order.
-        sigset_t stopSignals, previous;
-        sigemptyset(&stopSignals);
-        sigaddset(&stopSignals, SIGINT);
-        sigaddset(&stopSignals, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-        struct Unblock {
-            sigset_t mask;
-            ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
-        } unblock{previous};
-
-        PreviewServer server(r.bundle, options);
-        const int port = server.start();
-        json::print(r.out, json::Value{{"url", server.url()}, {"port", port}});
-        r.out.flush();
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.stop();
-        return 0;
+        return runPreview(r.bundle, options, r.out);
     };
     return c;
 }

@@ -1,6 +1,8 @@
 #include "platform/host/preview_server.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -948,6 +950,29 @@ std::size_t PreviewServer::cachedPictures() const {
 
 std::size_t PreviewServer::cachedBytes() const {
     return impl_->cache.bytes();
+}
+
+int preview::run(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
+    // The server's threads are started with the stop signals blocked, so that only this
+    // thread takes them, and then stops the server in order.
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    struct Unblock {
+        sigset_t mask;
+        ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
+    } unblock{previous};
+
+    PreviewServer server(bundle, options);
+    const int port = server.start();
+    json::print(out, json::Value{{"url", server.url()}, {"port", port}});
+    out.flush();
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    return 0;
 }
 
 }  // namespace host

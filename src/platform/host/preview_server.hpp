@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/host/bundle.hpp"
@@ -51,5 +52,28 @@ class PreviewServer {
   private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Serves the preview until SIGINT or SIGTERM and prints its address to `out` once it serves;
+// returns the exit code. In the program the server lives in a module of its own beside the
+// executable, loaded by this call alone, so that no other request maps the HTTP library and
+// what it links (TLS, compression).
+int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out);
+
+namespace preview {
+
+// What runPreview does, in the module (or linked in, in tests and benchmarks).
+int run(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out);
+
+// The module's entry points; `version` changes whenever the table or the types it passes do.
+struct Entry {
+    int version;
+    int (*run)(const HostBundle&, const PreviewOptions&, std::ostream&);
+};
+
+inline constexpr int kEntryVersion = 1;
+inline constexpr const char* kEntrySymbol = "quillon_widgets_preview_entry";
+inline constexpr const char* kModuleFile = "quillon-widgets-preview.so";
+
+}  // namespace preview
 
 }  // namespace host

@@ -59,6 +59,9 @@ const char* const kDrawingLibraries[] = {"quillon-widgets-drawing",
                                          "libpng",
                                          "libfreetype",
                                          "libharfbuzz"};
+// The preview's server and the HTTP library with what it links: mapped by `preview` alone.
+const char* const kPreviewLibraries[] = {"quillon-widgets-preview", "libcpp-httplib", "libssl",
+                                         "libcrypto"};
 
 TEST_F(DrawingModuleTest, RequestsThatDrawNothingMapNoDrawingLibrary) {
     const std::string source = QW_SOURCE_DIR;
@@ -82,6 +85,8 @@ TEST_F(DrawingModuleTest, RequestsThatDrawNothingMapNoDrawingLibrary) {
         ASSERT_NE(r.loaded.find("libc.so"), std::string::npos) << "no account of loaded files";
         for (const char* library : kDrawingLibraries)
             EXPECT_EQ(r.loaded.find(library), std::string::npos) << library << " was loaded";
+        for (const char* library : kPreviewLibraries)
+            EXPECT_EQ(r.loaded.find(library), std::string::npos) << library << " was loaded";
     }
 
     // The same account shows the module and its libraries once something is drawn.
@@ -90,6 +95,8 @@ TEST_F(DrawingModuleTest, RequestsThatDrawNothingMapNoDrawingLibrary) {
     EXPECT_EQ(drawn.exitCode, 0);
     for (const char* library : kDrawingLibraries)
         EXPECT_NE(drawn.loaded.find(library), std::string::npos) << library << " was not loaded";
+    for (const char* library : kPreviewLibraries)
+        EXPECT_EQ(drawn.loaded.find(library), std::string::npos) << library << " was loaded";
 }
 
 TEST_F(DrawingModuleTest, TheFontCacheIsWrittenOnceAndChangesNoPicture) {

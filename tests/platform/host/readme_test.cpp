@@ -79,8 +79,8 @@ TEST(ReadmeTest, EveryCommandRunInOrderShowsWhatTheReadmeSays) {
         std::filesystem::create_directory_symlink(source / entry, clone.path() / entry);
     const std::filesystem::path binary = QW_BINARY;
     std::filesystem::create_directories(clone.path() / "build");
-    for (const auto& name :
-         {binary.filename(), std::filesystem::path("quillon-widgets-drawing.so")})
+    for (const auto& name : {binary.filename(), std::filesystem::path("quillon-widgets-drawing.so"),
+                             std::filesystem::path("quillon-widgets-preview.so")})
         std::filesystem::create_symlink(binary.parent_path() / name, clone.path() / "build" / name);
 
     const auto commands = readmeCommands();

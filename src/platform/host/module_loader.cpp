@@ -1,0 +1,38 @@
+#include "platform/host/module_loader.hpp"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/cli.hpp"
+
+namespace host {
+
+namespace {
+
+std::filesystem::path besideProgram(const char* file) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::path(".") : self.parent_path()) / file;
+}
+
+}  // namespace
+
+const void* loadModuleTable(const char* file, const char* symbol, int version) {
+    const std::string path = besideProgram(file).string();
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) throw InputError(std::string("cannot load ") + file + ": " + dlerror());
+    void* address = dlsym(module, symbol);
+    if (address == nullptr) throw InputError(path + " has no " + symbol);
+    using TableFunction = const void* (*)();
+    TableFunction function;
+    std::memcpy(&function, &address, sizeof function);
+    const void* table = function();
+    if (table == nullptr || *static_cast<const int*>(table) != version)
+        throw InputError(path + " was built from other sources than this program");
+    return table;
+}
+
+}  // namespace host
