@@ -151,15 +151,22 @@ double shapeLine(std::string_view text, const ResolvedFont& font) {
 }
 
 // Shaping is most of the cost of layout, and a stack asks for the same few strings again and
-// again (and a gallery across many renders); a width depends on nothing but text and font.
-double measureLine(std::string_view text, const ResolvedFont& font) {
-    constexpr std::size_t kMostRemembered = 8192;
-    thread_local std::unordered_map<std::string, double> widths;
+// again (and a gallery across many renders); a width depends on nothing but text and font, and
+// a text's lines on nothing but text, font, width and where breaks may fall.
+constexpr std::size_t kMostRemembered = 8192;
+
+std::string textKey(std::string_view text, const ResolvedFont& font) {
     std::string key(text);
     key.push_back('\0');
     key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
     key.push_back(static_cast<char>(font.weight));
     key.push_back(static_cast<char>(font.design));
+    return key;
+}
+
+double measureLine(std::string_view text, const ResolvedFont& font) {
+    thread_local std::unordered_map<std::string, double> widths;
+    std::string key = textKey(text, font);
     auto found = widths.find(key);
     if (found != widths.end()) return found->second;
     if (widths.size() >= kMostRemembered) widths.clear();
@@ -169,7 +176,7 @@ double measureLine(std::string_view text, const ResolvedFont& font) {
 }
 
 // Pango's own line breaking, so wrapped lines end where the shaper's rules put them.
-std::vector<LineBreak> breakLines(std::string_view text, const ResolvedFont& font, double width,
+std::vector<LineBreak> shapeLines(std::string_view text, const ResolvedFont& font, double width,
                                   bool insideWords) {
     PangoLayout* layout = engine().layout;
     setUp(layout, text, font);
@@ -185,6 +192,20 @@ std::vector<LineBreak> breakLines(std::string_view text, const ResolvedFont& fon
         lines.push_back({start, std::string(trimEnd(text.substr(start, line->length)))});
     }
     pango_layout_set_width(layout, -1);
+    return lines;
+}
+
+std::vector<LineBreak> breakLines(std::string_view text, const ResolvedFont& font, double width,
+                                  bool insideWords) {
+    thread_local std::unordered_map<std::string, std::vector<LineBreak>> broken;
+    std::string key = textKey(text, font);
+    key.append(reinterpret_cast<const char*>(&width), sizeof width);
+    key.push_back(insideWords ? '1' : '0');
+    auto found = broken.find(key);
+    if (found != broken.end()) return found->second;
+    if (broken.size() >= kMostRemembered) broken.clear();
+    std::vector<LineBreak> lines = shapeLines(text, font, width, insideWords);
+    broken.emplace(std::move(key), lines);
     return lines;
 }
 
