@@ -112,7 +112,10 @@ std::string oneLine(std::string text) {
 // The command line: the root with the host settings, a subcommand per command.
 class CommandLine {
   public:
-    CommandLine() : commands_(commandTable()), root_(kDescription, kProgram) {
+    // Only commands whose first word is on the line declare their options: a request pays for
+    // its own command's options, not for every command's (help names the command it shows).
+    explicit CommandLine(const std::vector<std::string>& args)
+        : commands_(commandTable()), root_(kDescription, kProgram) {
         root_.formatter(std::make_shared<MainHelp>(commands_));
         root_.allow_extras();
         root_.set_version_flag("--version", std::string(kProgram) + " " + QW_VERSION +
@@ -156,7 +159,7 @@ class CommandLine {
             app->fallthrough();
             app->allow_extras();
             app->formatter(std::make_shared<CommandHelp>(c, root_));
-            c.declare(*app);
+            if (std::find(args.begin(), args.end(), path.front()) != args.end()) c.declare(*app);
             apps_.push_back(app);
         }
     }
@@ -224,7 +227,7 @@ int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std:
     HostSettingsScope restore;
     StandardInputScope input(in);
     try {
-        CommandLine line;
+        CommandLine line(args);
         if (args.empty()) {
             err << line.mainHelp();
             return 2;
