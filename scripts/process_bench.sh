@@ -14,9 +14,12 @@ export QUILLON_CONTAINER=$work/container
 store=$(find "$QUILLON_CONTAINER" -name '*.plist' | head -1)
 settings=(--now 2026-12-12T12:00:00+03:00 --time-zone Europe/Moscow)
 
-names=(cat timeline placeholder widgets render-tree render-png-1x render-png-3x libraries-only first-text)
+names=(cat cxx-only timeline placeholder widgets render-tree render-png-1x render-png-3x libraries-only
+  first-text)
 commands=(
   "cat $store"
+  # The floor of any C++ process: the standard library loaded and started, one line printed.
+  "build/cxx_process_floor"
   "$host timeline ${settings[*]}"
   "$host placeholder ${settings[*]}"
   "$host widgets"
@@ -69,6 +72,6 @@ for i in "${!commands[@]}"; do
   printf '%-16s %12d %8s %12d %8s %14d\n' "${names[$i]}" "${med[$i]}" "$(ratio "${med[$i]}" "${med[0]}")" \
     "$c" "$(ratio "$c" $(( cpu[0] * 1000 / runs )))" "$(peak ${commands[$i]})"
 done
-echo "render-png-1x / timeline: wall $(ratio "${med[5]}" "${med[1]}"), CPU $(ratio "${cpu[5]}" "${cpu[1]}")"
-echo "libraries-only / timeline: wall $(ratio "${med[7]}" "${med[1]}"), CPU $(ratio "${cpu[7]}" "${cpu[1]}")"
-echo "first-text / timeline: wall $(ratio "${med[8]}" "${med[1]}"), CPU $(ratio "${cpu[8]}" "${cpu[1]}")"
+echo "render-png-1x / timeline: wall $(ratio "${med[6]}" "${med[2]}"), CPU $(ratio "${cpu[6]}" "${cpu[2]}")"
+echo "libraries-only / timeline: wall $(ratio "${med[8]}" "${med[2]}"), CPU $(ratio "${cpu[8]}" "${cpu[2]}")"
+echo "first-text / timeline: wall $(ratio "${med[9]}" "${med[2]}"), CPU $(ratio "${cpu[9]}" "${cpu[2]}")"
