@@ -10,18 +10,14 @@
 
 namespace host {
 
-namespace {
-
-std::filesystem::path besideProgram(const char* file) {
+std::filesystem::path thisProgram() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (ec ? std::filesystem::path(".") : self.parent_path()) / file;
+    return ec ? std::filesystem::path("quillon-widgets") : self;
 }
 
-}  // namespace
-
 const void* loadModuleTable(const char* file, const char* symbol, int version) {
-    const std::string path = besideProgram(file).string();
+    const std::string path = (thisProgram().parent_path() / file).string();
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) throw InputError(std::string("cannot load ") + file + ": " + dlerror());
     void* address = dlsym(module, symbol);

@@ -2,7 +2,12 @@
 // never map them or the libraries they link.
 #pragma once
 
+#include <filesystem>
+
 namespace host {
+
+// The running program's own file ("quillon-widgets" when the system cannot say).
+std::filesystem::path thisProgram();
 
 // Loads `file` from the program's own folder (never closed: what the module made lives until
 // the process ends) and returns the table its exported function `symbol` returns: a

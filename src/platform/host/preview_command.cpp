@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "platform/host/command_table.hpp"
+#include "platform/host/module_loader.hpp"
 #include "platform/host/preview_server.hpp"
 
 namespace host {
@@ -13,13 +14,6 @@ struct PreviewCommandOptions {
     std::string record;
     std::string state;
 };
-
-// The program's own file: it draws the pictures of other system versions.
-std::filesystem::path thisProgram() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path("quillon-widgets") : self;
-}
 
 }  // namespace
 
