@@ -112,8 +112,9 @@ std::string oneLine(std::string text) {
 // The command line: the root with the host settings, a subcommand per command.
 class CommandLine {
   public:
-    // Only commands whose first word is on the line declare their options: a request pays for
-    // its own command's options, not for every command's (help names the command it shows).
+    // Only commands whose first word is on the line are declared: a request pays for its own
+    // command, not for every command's options (help names the command it shows, and the list
+    // of commands comes from the table). A command left out could not have been called.
     explicit CommandLine(const std::vector<std::string>& args)
         : commands_(commandTable()), root_(kDescription, kProgram) {
         root_.formatter(std::make_shared<MainHelp>(commands_));
@@ -152,6 +153,10 @@ class CommandLine {
 
         for (auto& c : commands_) {
             auto path = words(c.path);
+            if (std::find(args.begin(), args.end(), path.front()) == args.end()) {
+                apps_.push_back(nullptr);
+                continue;
+            }
             CLI::App* parent = &root_;
             for (std::size_t i = 0; i + 1 < path.size(); ++i)
                 parent = parent->get_subcommand(path[i]);
@@ -159,7 +164,7 @@ class CommandLine {
             app->fallthrough();
             app->allow_extras();
             app->formatter(std::make_shared<CommandHelp>(c, root_));
-            if (std::find(args.begin(), args.end(), path.front()) != args.end()) c.declare(*app);
+            c.declare(*app);
             apps_.push_back(app);
         }
     }
@@ -188,7 +193,7 @@ class CommandLine {
         }
         // The innermost command given: one that extends another comes after it in the table.
         for (std::size_t i = commands_.size(); i-- > 0;) {
-            if (!apps_[i]->parsed()) continue;
+            if (apps_[i] == nullptr || !apps_[i]->parsed()) continue;
             settings_.apply();
             return commands_[i].run(Invocation{bundle, settings_, out, err});
         }
@@ -206,7 +211,7 @@ class CommandLine {
             return 0;
         }
         for (std::size_t i = 0; i < commands_.size(); ++i) {
-            if (commands_[i].path == path) {
+            if (commands_[i].path == path && apps_[i] != nullptr) {
                 out << apps_[i]->help();
                 return 0;
             }
@@ -215,7 +220,7 @@ class CommandLine {
     }
 
     std::vector<Command> commands_;
-    std::vector<CLI::App*> apps_;
+    std::vector<CLI::App*> apps_;  // null for a command whose first word is not on the line
     HostSettings settings_;
     CLI::App root_;
 };
