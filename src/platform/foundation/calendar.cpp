@@ -73,6 +73,16 @@ bool setCurrentTimeZone(const std::string& zoneName) {
     return true;
 }
 
+TimeZoneSetting currentTimeZoneSetting() {
+    std::lock_guard lock(zoneMutex());
+    return currentZone();
+}
+
+void restoreTimeZoneSetting(TimeZoneSetting setting) {
+    std::lock_guard lock(zoneMutex());
+    currentZone() = std::move(setting);
+}
+
 std::string currentTimeZoneName() {
     return Calendar::current().timeZoneName();
 }

@@ -41,4 +41,10 @@ class Calendar {
 bool setCurrentTimeZone(const std::string& zoneName);
 std::string currentTimeZoneName();
 
+// The setting as it stands (empty while unset: the machine's zone, taken on first use), to be
+// put back later as it was, with no zone loaded either way.
+using TimeZoneSetting = std::shared_ptr<const Calendar::Zone>;
+TimeZoneSetting currentTimeZoneSetting();
+void restoreTimeZoneSetting(TimeZoneSetting setting);
+
 }  // namespace foundation

@@ -71,12 +71,12 @@ void HostSettings::apply() const {
 
 HostSettingsScope::HostSettingsScope()
     : root_(foundation::containerRoot()),
-      zone_(foundation::currentTimeZoneName()),
+      zone_(foundation::currentTimeZoneSetting()),
       version_(foundation::operatingSystemVersion()) {}
 
 HostSettingsScope::~HostSettingsScope() {
     foundation::setContainerRoot(root_);
-    foundation::setCurrentTimeZone(zone_);
+    foundation::restoreTimeZoneSetting(zone_);
     foundation::setOperatingSystemVersion(version_);
     foundation::useSystemClock();
 }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/foundation/calendar.hpp"
 #include "platform/foundation/date.hpp"
 #include "platform/foundation/os_version.hpp"
 
@@ -62,7 +63,7 @@ class HostSettingsScope {
 
   private:
     std::filesystem::path root_;
-    std::string zone_;
+    foundation::TimeZoneSetting zone_;
     foundation::OperatingSystemVersion version_;
 };
 
