@@ -18,7 +18,10 @@ std::filesystem::path thisProgram() {
 
 const void* loadModuleTable(const char* file, const char* symbol, int version) {
     const std::string path = (thisProgram().parent_path() / file).string();
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazy: of the module's few hundred imported functions a request calls a fraction, and each
+    // one bound at load is a symbol search through every library the module maps. The module is
+    // built with the program (its table's version says so), so nothing it calls is missing.
+    void* module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (module == nullptr) throw InputError(std::string("cannot load ") + file + ": " + dlerror());
     void* address = dlsym(module, symbol);
     if (address == nullptr) throw InputError(path + " has no " + symbol);
