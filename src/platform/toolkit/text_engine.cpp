@@ -25,6 +25,20 @@ cairo_font_options_t* fixedFontOptions() {
     return options;
 }
 
+// What a drawing context ends up with on a raster picture: the image surface's own options under
+// ours. Measuring with the same options gives a picture at 1x the very fonts its layout measured
+// with, instead of opening every face and loading every glyph a second time to draw them.
+cairo_font_options_t* rasterFontOptions() {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(surface, options);
+    cairo_surface_destroy(surface);
+    cairo_font_options_t* fixed = fixedFontOptions();
+    cairo_font_options_merge(options, fixed);
+    cairo_font_options_destroy(fixed);
+    return options;
+}
+
 // Pango objects are not shared between threads, so each thread that lays out or draws text
 // gets its own; the font configuration under them is shared.
 struct Engine {
@@ -39,8 +53,8 @@ struct Engine {
         FcConfig* config = detail::privateFontConfig();
         map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
         pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-        measuring = makeContext();
-        drawing = makeContext();
+        measuring = makeContext(rasterFontOptions());
+        drawing = makeContext(fixedFontOptions());
         layout = pango_layout_new(measuring);
     }
     ~Engine() {
@@ -52,9 +66,9 @@ struct Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    PangoContext* makeContext() {
+    // Takes `options`.
+    PangoContext* makeContext(cairo_font_options_t* options) {
         PangoContext* context = pango_font_map_create_context(map);
-        cairo_font_options_t* options = fixedFontOptions();
         pango_cairo_context_set_font_options(context, options);
         cairo_font_options_destroy(options);
         // Unrounded positions keep widths proportional to the size, the same at every scale.
