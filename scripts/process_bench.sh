@@ -72,6 +72,10 @@ for i in "${!commands[@]}"; do
   printf '%-16s %12d %8s %12d %8s %14d\n' "${names[$i]}" "${med[$i]}" "$(ratio "${med[$i]}" "${med[0]}")" \
     "$c" "$(ratio "$c" $(( cpu[0] * 1000 / runs )))" "$(peak ${commands[$i]})"
 done
-echo "render-png-1x / timeline: wall $(ratio "${med[6]}" "${med[2]}"), CPU $(ratio "${cpu[6]}" "${cpu[2]}")"
-echo "libraries-only / timeline: wall $(ratio "${med[8]}" "${med[2]}"), CPU $(ratio "${cpu[8]}" "${cpu[2]}")"
-echo "first-text / timeline: wall $(ratio "${med[9]}" "${med[2]}"), CPU $(ratio "${cpu[9]}" "${cpu[2]}")"
+# Each drawing process beside a timeline, found by name so that the table can grow.
+at() { for i in "${!names[@]}"; do if [[ ${names[$i]} == "$1" ]]; then echo "$i"; fi; done; }
+t=$(at timeline)
+for name in render-png-1x libraries-only first-text; do
+  i=$(at "$name")
+  echo "$name / timeline: wall $(ratio "${med[$i]}" "${med[$t]}"), CPU $(ratio "${cpu[$i]}" "${cpu[$t]}")"
+done
