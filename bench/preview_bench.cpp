@@ -20,9 +20,9 @@
 #include "entry/extension.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/user_defaults.hpp"
-#include "platform/host/cli.hpp"
-#include "platform/host/plist_store.hpp"
-#include "platform/host/preview_server.hpp"
+#include "platform/host/cli/cli.hpp"
+#include "platform/host/preview/preview_server.hpp"
+#include "platform/host/store/plist_store.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entry/extension.hpp"
-#include "platform/host/commands.hpp"
+#include "platform/host/app/commands.hpp"
 
 namespace {
 

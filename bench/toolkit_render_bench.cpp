@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/screens.hpp"
+#include "platform/host/draw/screens.hpp"
 #include "platform/toolkit/bitmap.hpp"
 #include "platform/toolkit/render.hpp"
 #include "platform/toolkit/view.hpp"

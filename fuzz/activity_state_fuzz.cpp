@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "activity/calorie_live_activity_widget.hpp"
-#include "platform/host/activity_commands.hpp"
+#include "platform/host/draw/presentations.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/widgetkit/activity_push.hpp"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entry/extension.hpp"
-#include "platform/host/commands.hpp"
+#include "platform/host/app/commands.hpp"
 #include "support/test_support.hpp"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "activity/calorie_live_activity_widget.hpp"
-#include "platform/host/activity_commands.hpp"
+#include "platform/host/draw/presentations.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "support/test_support.hpp"
 

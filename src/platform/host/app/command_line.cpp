@@ -1,0 +1,265 @@
+// The command line over the command table: host settings anywhere on the line, help for every
+// command, --version, and errors mapped to exit statuses.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "platform/foundation/os_version.hpp"
+#include "platform/host/app/commands.hpp"
+#include "platform/host/cli/command_table.hpp"
+#include "platform/host/output/time_text.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr const char* kProgram = "quillon-widgets";
+constexpr const char* kSettingsGroup = "Host settings (every command, anywhere on the line)";
+constexpr std::size_t kColumn = 30;
+
+constexpr const char* kDescription =
+    "Plays the widget host for this extension on the command line.";
+constexpr const char* kOutput =
+    "Output: data on stdout (JSON, one document or JSON Lines; view trees as JSON; pictures as\n"
+    "PNG or SVG files), messages on stderr. Exit status: 0 on success, 1 on bad input or a\n"
+    "failed file, 2 on a usage error.\n";
+
+std::string hostSettingsHelp(const CLI::App& root, const CLI::Formatter& formatter) {
+    auto options =
+        root.get_options([](const CLI::Option* o) { return o->get_group() == kSettingsGroup; });
+    return formatter.make_group(kSettingsGroup, false, options);
+}
+
+// A command's help: its usage line, what it does, its options, what it prints, and the host
+// settings every command takes.
+class CommandHelp : public CLI::Formatter {
+  public:
+    CommandHelp(const Command& command, const CLI::App& root) : command_(command), root_(root) {
+        column_width(kColumn);
+    }
+    std::string make_help(const CLI::App* app, std::string,
+                          CLI::AppFormatMode mode) const override {
+        std::ostringstream o;
+        o << "usage: " << kProgram << " " << command_.path
+          << (command_.synopsis.empty() ? "" : " " + command_.synopsis) << "\n\n"
+          << (command_.description.empty() ? command_.summary : command_.description) << "\n"
+          << make_positionals(app) << make_groups(app, mode);
+        if (!command_.footer.empty()) o << "\n" << command_.footer;
+        o << hostSettingsHelp(root_, *this);
+        return o.str();
+    }
+
+  private:
+    const Command& command_;
+    const CLI::App& root_;
+};
+
+// The main help: every command with its usage and summary, then the host settings.
+class MainHelp : public CLI::Formatter {
+  public:
+    explicit MainHelp(const std::vector<Command>& commands) : commands_(commands) {
+        column_width(kColumn);
+    }
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
+        std::ostringstream o;
+        o << "usage: " << kProgram << " COMMAND [options] [host settings]\n\n"
+          << kDescription << "\n\nCommands:\n";
+        for (const auto& c : commands_) {
+            if (!c.listed) continue;
+            const std::string call = c.path + (c.synopsis.empty() ? "" : " " + c.synopsis);
+            CLI::detail::format_help(o, call, c.summary, kColumn);
+        }
+        CLI::detail::format_help(o, "help [COMMAND]", "a command's usage, options and output",
+                                 kColumn);
+        CLI::detail::format_help(o, "--version", "the host's version", kColumn);
+        o << hostSettingsHelp(*app, *this) << "\n"
+          << kOutput << "\nRun '" << kProgram << " help COMMAND' or '" << kProgram
+          << " COMMAND --help' for a command's options.\n";
+        return o.str();
+    }
+
+  private:
+    const std::vector<Command>& commands_;
+};
+
+std::vector<Command> commandTable() {
+    std::vector<Command> all;
+    for (auto& c : nutritionCommands()) all.push_back(std::move(c));
+    for (auto& c : activityCommands()) all.push_back(std::move(c));
+    all.push_back(galleryCommand());
+    all.push_back(simulateCommand());
+    all.push_back(devicesCommand());
+    all.push_back(previewCommand());
+    for (auto& c : checkCommands()) all.push_back(std::move(c));
+    for (auto& c : storeCommands()) all.push_back(std::move(c));
+    return all;
+}
+
+std::vector<std::string> words(const std::string& path) {
+    std::vector<std::string> out;
+    std::istringstream in(path);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// The command line: the root with the host settings, a subcommand per command.
+class CommandLine {
+  public:
+    // Only commands whose first word is on the line are declared: a request pays for its own
+    // command, not for every command's options (help names the command it shows, and the list
+    // of commands comes from the table). A command left out could not have been called.
+    explicit CommandLine(const std::vector<std::string>& args)
+        : commands_(commandTable()), root_(kDescription, kProgram) {
+        root_.formatter(std::make_shared<MainHelp>(commands_));
+        root_.allow_extras();
+        root_.set_version_flag("--version", std::string(kProgram) + " " + QW_VERSION +
+                                                " (simulates system versions up to " +
+                                                foundation::kNewestSimulatedVersion.text() + ")");
+        root_
+            .add_option("--container", settings_.container,
+                        "root of app-group containers (default $QUILLON_CONTAINER, else\n"
+                        "$XDG_DATA_HOME/quillon-widgets/containers, else\n"
+                        "~/.local/share/quillon-widgets/containers)")
+            ->type_name("DIR")
+            ->group(kSettingsGroup)
+            ->each([this](const std::string&) { settings_.containerGiven = true; });
+        root_
+            .add_option("--now", settings_.now,
+                        "the host's clock: ISO-8601 with offset or Z\n"
+                        "(2026-12-12T12:00:00+03:00) or @ and Unix seconds\n"
+                        "(@1797066000); default the real clock. Every moment\n"
+                        "the host takes lies from " +
+                            std::string(kMomentRange))
+            ->type_name("TIME")
+            ->group(kSettingsGroup);
+        root_
+            .add_option("--time-zone", settings_.timeZone,
+                        "IANA zone name (default TZ, then /etc/localtime)")
+            ->type_name("ZONE")
+            ->group(kSettingsGroup);
+        root_
+            .add_option("--os-version", settings_.osVersion,
+                        "the running system version (default " +
+                            foundation::kNewestSimulatedVersion.text() + ", the newest simulated)")
+            ->type_name("X.Y[.Z]")
+            ->group(kSettingsGroup);
+
+        for (auto& c : commands_) {
+            auto path = words(c.path);
+            if (std::find(args.begin(), args.end(), path.front()) == args.end()) {
+                apps_.push_back(nullptr);
+                continue;
+            }
+            CLI::App* parent = &root_;
+            for (std::size_t i = 0; i + 1 < path.size(); ++i)
+                parent = parent->get_subcommand(path[i]);
+            CLI::App* app = parent->add_subcommand(path.back(), c.summary);
+            app->fallthrough();
+            app->allow_extras();
+            app->formatter(std::make_shared<CommandHelp>(c, root_));
+            c.declare(*app);
+            apps_.push_back(app);
+        }
+    }
+
+    // Parses the line and runs the command it names; returns its exit status (0 after printing
+    // help or the version).
+    int run(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
+            std::ostream& err) {
+        // Everything after "help" names a command, even words that are commands themselves.
+        if (args.front() == "help") return printHelp({args.begin() + 1, args.end()}, out);
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        try {
+            root_.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            out << root_.help();
+            return 0;
+        } catch (const CLI::CallForVersion& e) {
+            out << e.what() << "\n";
+            return 0;
+        } catch (const CLI::ParseError& e) {
+            throw UsageError(oneLine(e.what()));
+        }
+        for (const auto& extra : root_.remaining(true)) {
+            if (extra.size() > 1 && extra[0] == '-') throw UsageError("unknown option " + extra);
+            throw UsageError("unexpected argument " + extra);
+        }
+        // The innermost command given: one that extends another comes after it in the table.
+        for (std::size_t i = commands_.size(); i-- > 0;) {
+            if (apps_[i] == nullptr || !apps_[i]->parsed()) continue;
+            settings_.apply();
+            return commands_[i].run(Invocation{bundle, settings_, out, err});
+        }
+        throw UsageError("no command given (try --help)");
+    }
+
+    std::string mainHelp() const { return root_.help(); }
+
+  private:
+    int printHelp(const std::vector<std::string>& named, std::ostream& out) const {
+        std::string path;
+        for (const auto& w : named) path += (path.empty() ? "" : " ") + w;
+        if (path.empty()) {
+            out << root_.help();
+            return 0;
+        }
+        for (std::size_t i = 0; i < commands_.size(); ++i) {
+            if (commands_[i].path == path && apps_[i] != nullptr) {
+                out << apps_[i]->help();
+                return 0;
+            }
+        }
+        throw UsageError("no command " + path + " (try --help)");
+    }
+
+    std::vector<Command> commands_;
+    std::vector<CLI::App*> apps_;  // null for a command whose first word is not on the line
+    HostSettings settings_;
+    CLI::App root_;
+};
+
+}  // namespace
+
+int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
+            std::ostream& err, std::istream& in) {
+    HostSettingsScope restore;
+    StandardInputScope input(in);
+    try {
+        CommandLine line(args);
+        if (args.empty()) {
+            err << line.mainHelp();
+            return 2;
+        }
+        return line.run(args, bundle, out, err);
+    } catch (const UsageError& e) {
+        err << kProgram << ": " << e.what() << "\n";
+        return 2;
+    } catch (const InputError& e) {
+        err << kProgram << ": " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        err << kProgram << ": " << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace host
+
+namespace host {
+
+std::filesystem::path outputFolder(const std::string& path) {
+    if (path.empty()) throw UsageError("--out needs a folder");
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec)) throw InputError("cannot create " + path);
+    return path;
+}
+
+}  // namespace host

@@ -1,0 +1,379 @@
+// Widgets and live-activity presentations drawn as the simulated phone shows them, through the
+// toolkit's render path: the host's part is the canvas size, where the content goes, and the
+// backdrop painted under it.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "platform/foundation/os_version.hpp"
+#include "platform/host/draw/drawing.hpp"
+#include "platform/toolkit/render.hpp"
+
+namespace host::drawing {
+
+using toolkit::Canvas;
+using toolkit::Color;
+using toolkit::LayoutResult;
+using toolkit::Rect;
+using toolkit::RenderRequest;
+using toolkit::Size;
+
+namespace {
+
+// Fixed colours of the simulated screens.
+const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // the default lock-screen wallpaper
+const Color kIsland = Color::black();
+// The lock-screen banner's own material in the light scheme, where the view sets no tint.
+const Color kLightBannerMaterial = Color::sRGB(0.96, 0.96, 0.97, 0.85);
+
+constexpr double kWidgetCornerRadius = 22;
+constexpr double kHomeScreenMargin = 16;
+constexpr double kBannerCornerRadius = 22;
+constexpr double kIslandCornerRadius = 44;
+constexpr double kIslandHeight = 36.67;
+constexpr double kActivityMinHeight = 84;
+constexpr double kActivityMaxHeight = 160;
+constexpr double kCompactMargin = 6;
+constexpr double kExpandedSideMargin = 16;
+constexpr double kExpandedVerticalMargin = 12;
+constexpr double kExpandedBottomGap = 6;
+
+// A widget that paints no background shows the system's default one: white in the light
+// scheme, black in the dark.
+Color defaultWidgetBackground(toolkit::ColorScheme scheme) {
+    return scheme == toolkit::ColorScheme::light ? Color::white() : Color::black();
+}
+
+// Unstyled text and symbols: the scheme's primary label colour.
+Color primaryLabel(toolkit::ColorScheme scheme) {
+    return scheme == toolkit::ColorScheme::light ? Color::black() : Color::white();
+}
+
+// The tinted home screen replaces a widget's container background with a material of its own:
+// a dark glass coloured by the tint, over which the content's white monochrome reads in either
+// scheme.
+Color tintedMaterial(Color tint) {
+    const double mix = 0.3;
+    return Color::sRGB(kWallpaper.red() * (1 - mix) + tint.red() * mix,
+                       kWallpaper.green() * (1 - mix) + tint.green() * mix,
+                       kWallpaper.blue() * (1 - mix) + tint.blue() * mix);
+}
+
+Color wallpaperOf(const Appearance& appearance) {
+    return appearance.wallpaper.value_or(kWallpaper);
+}
+
+// The environment the host gives a view: the phone's text size and scheme everywhere; on the
+// home screen its rendering mode (the container background removed when tinted), on the lock
+// screen's accessories always the vibrant mode without a container background.
+toolkit::Environment environmentFor(const Appearance& appearance, bool accessory) {
+    toolkit::Environment environment;
+    environment.colorScheme = appearance.colorScheme;
+    environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    environment.primary = primaryLabel(appearance.colorScheme);
+    environment.tint = appearance.tint;
+    environment.widgetRenderingMode =
+        accessory ? toolkit::WidgetRenderingMode::vibrant : appearance.renderingMode;
+    environment.showsWidgetContainerBackground =
+        environment.widgetRenderingMode == toolkit::WidgetRenderingMode::fullColor;
+    if (accessory) environment.primary = Color::white();
+    return environment;
+}
+
+// The island is black and its content is always in the dark appearance.
+toolkit::Environment islandEnvironment(const Appearance& appearance) {
+    toolkit::Environment environment;
+    environment.colorScheme = toolkit::ColorScheme::dark;
+    environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    return environment;
+}
+
+bool isAccessory(const widgetkit::WidgetFamily& family) {
+    return family.name().rfind("accessory", 0) == 0;
+}
+
+Size familySize(const widgetkit::WidgetFamily& family, const Device& device) {
+    if (family == widgetkit::WidgetFamily::systemMedium()) return device.medium;
+    if (family == widgetkit::WidgetFamily::systemLarge()) return device.large;
+    if (family == widgetkit::WidgetFamily::accessoryCircular()) return device.circular;
+    // Families the host has no size for are shown at the small size.
+    return device.small;
+}
+
+Rect inset(Rect r, double by) {
+    return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by};
+}
+
+RenderRequest requestFor(Size points, const DrawOptions& options) {
+    return RenderRequest{.canvas = points,
+                         .scale = options.scale,
+                         .environment = islandEnvironment(options.appearance)};
+}
+
+Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options) {
+    Picture picture;
+    picture.points = request.canvas;
+    if (options.format == ImageFormat::svg) {
+        toolkit::SVGResult result = toolkit::renderSVG(view, request);
+        picture.wrongFaces = toolkit::wrongFaces(result.faces);
+        picture.bytes = std::move(result.svg);
+    } else {
+        toolkit::RenderResult result = toolkit::render(view, request);
+        picture.wrongFaces = toolkit::wrongFaces(result.faces);
+        picture.bytes = toolkit::encodePNG(result.image);
+    }
+    return picture;
+}
+
+// The island's black shape, everything after it clipped to the shape.
+void paintIsland(Canvas& canvas, Rect bounds, double cornerRadius) {
+    canvas.fillRoundedRect(bounds, cornerRadius, kIsland);
+    canvas.clipRoundedRect(bounds, cornerRadius);
+}
+
+// The expanded island's regions, each laid out in its slot and placed in the island, and the
+// island's size.
+struct ExpandedIsland {
+    Size size;
+    std::vector<LayoutResult> regions;
+};
+
+ExpandedIsland layoutExpanded(const ActivityPresentationContent& content,
+                              const DrawOptions& options) {
+    // Leading and trailing beside the camera, bottom across the inner width below.
+    const Device& device = *options.device;
+    const double width = device.activityWidth;
+    const double camera = device.compactIslandWidth - 2 * device.compactSlotWidth;
+    const double sideWidth = (width - camera) / 2 - kExpandedSideMargin;
+    const double innerWidth = width - 2 * kExpandedSideMargin;
+    std::vector<std::pair<const widgetkit::DynamicIslandExpandedRegion*, LayoutResult>> side, below;
+    double rowHeight = kIslandHeight, bottomHeight = 0;
+    for (const auto& region : content.regions) {
+        using P = widgetkit::DynamicIslandExpandedRegionPosition;
+        const bool bottom = region.position == P::bottom || region.position == P::center;
+        const double w = bottom ? (region.position == P::center ? camera : innerWidth) : sideWidth;
+        LayoutResult l = toolkit::layout(region.content, toolkit::ProposedSize{w, std::nullopt},
+                                         islandEnvironment(options.appearance));
+        if (bottom) {
+            bottomHeight += (bottomHeight > 0 ? kExpandedBottomGap : 0) + l.size.height;
+            below.emplace_back(&region, std::move(l));
+        } else {
+            rowHeight = std::max(rowHeight, l.size.height);
+            side.emplace_back(&region, std::move(l));
+        }
+    }
+    const double height = std::clamp(kExpandedVerticalMargin + rowHeight +
+                                         (below.empty() ? 0 : kExpandedBottomGap + bottomHeight) +
+                                         kExpandedVerticalMargin,
+                                     kActivityMinHeight, kActivityMaxHeight);
+    for (auto& [region, l] : side) {
+        const bool leading =
+            region->position == widgetkit::DynamicIslandExpandedRegionPosition::leading;
+        const double x = leading ? kExpandedSideMargin : width - kExpandedSideMargin - l.size.width;
+        l.translate({x, kExpandedVerticalMargin + (rowHeight - l.size.height) / 2});
+    }
+    double y = kExpandedVerticalMargin + rowHeight + kExpandedBottomGap;
+    for (auto& [region, l] : below) {
+        l.translate({(width - l.size.width) / 2, y});
+        y += l.size.height + kExpandedBottomGap;
+    }
+    ExpandedIsland island{{width, height}, {}};
+    for (auto& [region, l] : side) island.regions.push_back(std::move(l));
+    for (auto& [region, l] : below) island.regions.push_back(std::move(l));
+    return island;
+}
+
+Picture drawExpanded(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const ExpandedIsland island = layoutExpanded(content, options);
+    // The regions are views of their own, each laid out in its slot, so they are painted with
+    // the island rather than as one view. Regions are not clipped to their slots, only to the
+    // island.
+    RenderRequest request = requestFor(island.size, options);
+    request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+        paintIsland(canvas, {0, 0, island.size.width, island.size.height}, kIslandCornerRadius);
+        for (const auto& l : island.regions) canvas.draw(l);
+    };
+    return draw(toolkit::EmptyView(), request, options);
+}
+
+// Both compact views in one island around the sensor housing: the leading view in the slot left
+// of it, the trailing view in the slot right of it, each less the margin at the island's outer
+// edge, as the platform's `compact` preview state shows them together.
+std::pair<LayoutResult, LayoutResult> layoutCompact(const ActivityPresentationContent& content,
+                                                    const DrawOptions& options) {
+    const Device& device = *options.device;
+    const double width = device.compactIslandWidth;
+    const double slot = device.compactSlotWidth - kCompactMargin;
+    const toolkit::Environment environment = islandEnvironment(options.appearance);
+    return {
+        toolkit::layoutIn(content.view, Rect{kCompactMargin, 0, slot, kIslandHeight}, environment),
+        toolkit::layoutIn(content.trailing,
+                          Rect{width - device.compactSlotWidth, 0, slot, kIslandHeight},
+                          environment)};
+}
+
+Picture drawCompact(const ActivityPresentationContent& content, const DrawOptions& options) {
+    const double width = options.device->compactIslandWidth;
+    const auto placed = layoutCompact(content, options);
+    RenderRequest request = requestFor({width, kIslandHeight}, options);
+    request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+        paintIsland(canvas, {0, 0, width, kIslandHeight}, kIslandHeight / 2);
+        canvas.draw(placed.first);
+        canvas.draw(placed.second);
+    };
+    return draw(toolkit::EmptyView(), request, options);
+}
+
+// Where the widget's view goes in its picture and the environment it gets; drawing adds the
+// backdrop.
+RenderRequest widgetRequest(const widgetkit::WidgetFamily& family, const DrawOptions& options) {
+    const Size size = familySize(family, *options.device);
+    const Rect bounds{0, 0, size.width, size.height};
+    const bool accessory = isAccessory(family);
+    const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
+    RenderRequest request = requestFor(size, options);
+    request.environment = environmentFor(options.appearance, accessory);
+    request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
+    return request;
+}
+
+// The picture of a presentation shown as one view (all but the expanded and compact island):
+// its size, where the view goes and the environment it gets; drawing adds the backdrop.
+RenderRequest activityRequest(const ActivityPresentationContent& content,
+                              const DrawOptions& options) {
+    const Device& device = *options.device;
+    switch (content.presentation) {
+        case ActivityPresentation::lockScreen: {
+            // The banner is as tall as its content, within the platform's limits.
+            // The banner follows the phone's scheme, unlike the island; the home screen's tint
+            // is not the lock screen's.
+            toolkit::Environment environment = environmentFor(options.appearance, false);
+            environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
+            environment.showsWidgetContainerBackground = true;
+            const LayoutResult probe = toolkit::layout(
+                content.view, toolkit::ProposedSize{device.activityWidth, std::nullopt},
+                environment);
+            const double height =
+                std::clamp(probe.size.height, kActivityMinHeight, kActivityMaxHeight);
+            RenderRequest request = requestFor({device.activityWidth, height}, options);
+            request.environment = environment;
+            return request;
+        }
+        case ActivityPresentation::minimal: {
+            const LayoutResult probe =
+                toolkit::layout(content.view,
+                                toolkit::ProposedSize{kIslandHeight - 2 * kCompactMargin,
+                                                      kIslandHeight - 2 * kCompactMargin},
+                                islandEnvironment(options.appearance));
+            // Wider content widens the circle into an oval, up to 45 points.
+            const double width =
+                std::clamp(probe.size.width + 2 * kCompactMargin, kIslandHeight, 45.0);
+            RenderRequest request = requestFor({width, kIslandHeight}, options);
+            request.content = inset(Rect{0, 0, width, kIslandHeight}, kCompactMargin);
+            return request;
+        }
+        default: {
+            const Size size{device.compactIslandWidth, kIslandHeight};
+            const bool leading = content.presentation == ActivityPresentation::compactLeading;
+            RenderRequest request = requestFor(size, options);
+            // Each view has its slot beside the camera, less the margin at the island's edge.
+            request.content = leading ? Rect{kCompactMargin, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height}
+                                      : Rect{size.width - device.compactSlotWidth, 0,
+                                             device.compactSlotWidth - kCompactMargin, size.height};
+            return request;
+        }
+    }
+}
+
+void addPlaced(std::vector<PlacedView>& out, const LayoutResult& layout) {
+    for (const auto& element : layout.elements)
+        if (element.node != nullptr) out.push_back({element.node, element.frame});
+}
+
+// The view laid out as render() lays it out for `request`.
+std::vector<PlacedView> placedIn(const toolkit::View& view, const RenderRequest& request) {
+    std::vector<PlacedView> out;
+    addPlaced(out, toolkit::layoutIn(view,
+                                     request.content.value_or(
+                                         Rect{0, 0, request.canvas.width, request.canvas.height}),
+                                     request.environment));
+    return out;
+}
+
+}  // namespace
+
+Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
+                   const DrawOptions& options) {
+    RenderRequest request = widgetRequest(family, options);
+    const Size size = request.canvas;
+    const Rect bounds{0, 0, size.width, size.height};
+    const bool accessory = isAccessory(family);
+    const Appearance& look = options.appearance;
+    request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+        const toolkit::Environment& environment = request.environment;
+        if (accessory) {
+            // Lock-screen accessories sit on the wallpaper, in their own circle, with no
+            // container background: the vibrant ink is all that covers the wallpaper.
+            canvas.fillRect(bounds, wallpaperOf(look));
+            canvas.clipRoundedRect(bounds, std::min(size.width, size.height) / 2);
+        } else {
+            canvas.clipRoundedRect(bounds, kWidgetCornerRadius);
+            // The container background covers the whole widget, margins included; the tinted
+            // home screen puts its own material in its place.
+            if (!environment.showsWidgetContainerBackground)
+                canvas.fillRect(bounds, tintedMaterial(look.tint));
+            else if (layout.containerBackground)
+                canvas.fillRect(bounds, layout.containerBackground->color);
+            else
+                canvas.fillRect(bounds, defaultWidgetBackground(look.colorScheme));
+        }
+    };
+    return draw(view, request, options);
+}
+
+Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
+    if (content.presentation == ActivityPresentation::compact) return drawCompact(content, options);
+    if (content.presentation == ActivityPresentation::expanded)
+        return drawExpanded(content, options);
+    RenderRequest request = activityRequest(content, options);
+    const Rect bounds{0, 0, request.canvas.width, request.canvas.height};
+    if (content.presentation == ActivityPresentation::lockScreen) {
+        request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+            canvas.clipRoundedRect(bounds, kBannerCornerRadius);
+            canvas.fillRect(bounds, wallpaperOf(options.appearance));
+            if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
+                canvas.fillRect(bounds, **layout.activityBackgroundTint);
+            else if (options.appearance.colorScheme == toolkit::ColorScheme::light)
+                canvas.fillRect(bounds, kLightBannerMaterial);
+        };
+    } else {
+        request.backdrop = [&](Canvas& canvas, const LayoutResult&) {
+            paintIsland(canvas, bounds, kIslandHeight / 2);
+        };
+    }
+    return draw(content.view, request, options);
+}
+
+std::vector<PlacedView> layoutWidget(const toolkit::View& view,
+                                     const widgetkit::WidgetFamily& family,
+                                     const DrawOptions& options) {
+    return placedIn(view, widgetRequest(family, options));
+}
+
+std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
+                                       const DrawOptions& options) {
+    std::vector<PlacedView> out;
+    if (content.presentation == ActivityPresentation::compact) {
+        const auto placed = layoutCompact(content, options);
+        addPlaced(out, placed.first);
+        addPlaced(out, placed.second);
+    } else if (content.presentation == ActivityPresentation::expanded) {
+        for (const auto& region : layoutExpanded(content, options).regions) addPlaced(out, region);
+    } else {
+        out = placedIn(content.view, activityRequest(content, options));
+    }
+    return out;
+}
+
+}  // namespace host::drawing

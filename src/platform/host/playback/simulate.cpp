@@ -1,0 +1,535 @@
+#include "platform/host/cli/command_table.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "platform/foundation/calendar.hpp"
+#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/screens.hpp"
+#include "platform/host/output/file_io.hpp"
+#include "platform/host/output/json_output.hpp"
+#include "platform/host/output/page.hpp"
+#include "platform/host/output/time_text.hpp"
+#include "platform/host/playback/timeline_playback.hpp"
+#include "platform/host/store/plist_store.hpp"
+#include "platform/host/store/record_source.hpp"
+#include "platform/host/store/virtual_host.hpp"
+#include "platform/widgetkit/environment.hpp"
+
+namespace host {
+
+namespace {
+
+using foundation::Date;
+
+constexpr double kMaxSpanSeconds = 366.0 * 86400;
+
+constexpr const char* kDescription =
+    "Plays the widget over virtual time as the phone's host would: a timeline request\n"
+    "at --from, then one at each reload date the previous timeline gave, up to and including\n"
+    "--until. The phone app's actions from --writes are played at their times against a store in\n"
+    "a temporary container, which starts empty. Nothing waits: the widget reads the time only\n"
+    "from the host. --time-zone decides where each day begins.\n"
+    "\n"
+    "Each line of --writes is one of the phone app's actions, with \"at\" and one of:\n"
+    "  {\"at\":T,\"snapshot\":{...}}  the record, written as data\n"
+    "  {\"at\":T,\"bytes\":\"...\"}     any text, written as data\n"
+    "  {\"at\":T,\"string\":\"...\"}    a string value (the wrong type)\n"
+    "  {\"at\":T,\"remove\":true}     the value removed\n"
+    "  {\"at\":T,\"reload\":true}     the app asks the host to reload now\n"
+    "played in time order; at one moment the app's actions come before the host's request;\n"
+    "actions before --from set up the store, those after --until are not played.";
+
+constexpr const char* kFooter =
+    "Output: JSON Lines on stdout, in time order.\n"
+    "  {\"at\":T,\"action\":\"snapshot\",\"line\":N}   the app's action on line N of FILE\n"
+    "  {\"at\":T,\"day\":\"2018-11-04\"}              a local day begins\n"
+    "  {\"at\":T,\"request\":\"timeline\",\"trigger\":\"start\"|\"reload date\"|\"app\",\n"
+    "   \"entry\":{\"date\":T,\"snapshot\":{...}},\"policy\":{\"after\":T},\"next\":T|null,\n"
+    "   \"source\":\"store\",\"recordDay\":T | \"source\":\"default\",\"reason\":\"...\",\n"
+    "   \"pictures\":{\"systemSmall\":\"001-systemSmall.png\",...}}\n"
+    "                                           a request: the entry shown from then on, the\n"
+    "                                           reload policy, when the host asks next (null:\n"
+    "                                           only when the app asks), where the entry came\n"
+    "                                           from as the store and the day were at that\n"
+    "                                           moment, the pictures drawn\n"
+    "  {\"summary\":{\"from\":T,\"until\":T,\"requests\":N,\"actions\":N,\"staleSeconds\":S,\n"
+    "   \"stale\":[{\"from\":T,\"until\":T,\"seconds\":S,\"why\":\"...\"}]}}\n"
+    "A stale span is one in which the entry shown differs from the one the provider gives for\n"
+    "the store at that moment, the day rule applied anew. \"why\" says what changed as it began;\n"
+    "\"open\":true marks a span still running at --until.\n";
+
+// The host played for the timeline: the virtual clock, a temporary container, and the widget.
+class VirtualHost : public playback::Stage {
+  public:
+    VirtualHost(const widgetkit::HostStaticWidget& widget, const widgetkit::HostAppSide& app,
+                widgetkit::TimelineProviderContext context)
+        : widget_(widget), app_(app), container_(app.suite), context_(context) {}
+
+    void setTime(Date at) override { clock_.set(at); }
+
+    void perform(const AppAction& a) override {
+        try {
+            switch (a.kind) {
+                case AppAction::Kind::snapshot:
+                case AppAction::Kind::bytes:
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes, StoredKind::data);
+                    break;
+                case AppAction::Kind::string:
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes,
+                                    StoredKind::string);
+                    break;
+                case AppAction::Kind::remove:
+                    removeStoreValue(container_.plist(), app_.recordKey);
+                    break;
+                case AppAction::Kind::reload:
+                    break;
+            }
+        } catch (const std::runtime_error& e) {
+            throw InputError(std::string("line ") + std::to_string(a.line) + ": " + e.what());
+        }
+    }
+
+    widgetkit::HostTimeline requestTimeline(Date at) override {
+        // Classified before the provider reads, from the store and the clock's day as they are
+        // now: a later write or midnight must not explain an earlier request.
+        sources_.push_back(recordSource(app_));
+        const std::string where = " at " + json::moment(at);
+        auto timeline = host::requestTimeline(widget_, context_, where);
+        firstEntry(timeline, where);
+        return timeline;
+    }
+
+    std::string freshMembers(Date at) override {
+        return requestSnapshot(widget_, context_, " at " + json::moment(at)).membersJSON;
+    }
+
+    // Where each request's entry came from, in the order of the requests.
+    std::vector<RecordSource> takeSources() { return std::move(sources_); }
+
+  private:
+    const widgetkit::HostStaticWidget& widget_;
+    const widgetkit::HostAppSide& app_;
+    std::vector<RecordSource> sources_;
+    TemporaryContainer container_;
+    VirtualClock clock_;
+    widgetkit::TimelineProviderContext context_;
+};
+
+struct Drawing {
+    std::filesystem::path dir;  // where pictures and page are drawn
+    std::vector<widgetkit::WidgetFamily> families;
+    DrawOptions options;
+    std::string index;  // where the page ends up, as printed
+};
+
+struct Figure {
+    std::string family;
+    std::string file;
+    double width;  // points
+};
+
+std::vector<Figure> drawRequest(const widgetkit::HostStaticWidget& widget,
+                                const playback::TimelineRequested& request,
+                                const Drawing& drawing) {
+    std::vector<Figure> figures;
+    for (const auto& family : drawing.families) {
+        widgetkit::EnvironmentScope scope({family});
+        const Picture picture = drawWidget(widget.content(request.shown), family, drawing.options);
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", request.number);
+        const std::string file =
+            std::string(number) + "-" + family.name() + fileExtension(drawing.options.format);
+        savePicture((drawing.dir / file).string(), picture);
+        figures.push_back({family.name(), file, picture.points.width});
+    }
+    return figures;
+}
+
+// "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
+std::string clockTime(Date date) {
+    const std::string text = json::moment(date);
+    const auto t = text.find('T');
+    if (t == std::string::npos || text.size() < t + 9) return text;
+    const std::string secondsPart = text.substr(t + 6, 3);
+    return text.substr(t + 1, 5) + (secondsPart == ":00" ? "" : secondsPart);
+}
+
+// "1 h 5 min", "20 min", "45 s": a duration for captions.
+std::string duration(double seconds) {
+    if (!std::isfinite(seconds)) return "?";
+    const long long whole = std::llround(std::min(std::fabs(seconds), 1e15));
+    const long long h = whole / 3600, m = whole % 3600 / 60, s = whole % 60;
+    std::string out;
+    if (h > 0) out += std::to_string(h) + " h";
+    if (m > 0) out += (out.empty() ? "" : " ") + std::to_string(m) + " min";
+    if (s > 0 || out.empty()) out += (out.empty() ? "" : " ") + std::to_string(s) + " s";
+    return out;
+}
+
+// ---- The filmstrip ----------------------------------------------------------------------------
+
+constexpr const char* kPageStyle =
+    ".axis{position:relative;height:26px;background:#3a3d45;border-radius:4px}\n"
+    ".axis div,.bar div{position:absolute;top:0;bottom:0}\n"
+    ".stale{background:#d9534f}.tick{width:2px;background:#8fd}"
+    ".app{width:2px;background:#fc6;top:-6px!important}.day{width:2px;background:#fff}\n"
+    ".ends{display:flex;justify-content:space-between;color:#aaa;font-size:12px;margin:"
+    "4px 0 20px}\n"
+    ".strip{overflow-x:auto}table{border-collapse:separate;border-spacing:14px 8px}\n"
+    "th{font-weight:normal;text-align:left;color:#ddd;white-space:nowrap}\n"
+    "th small,td small{color:#aaa;display:block}\n"
+    ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
+    "td{vertical-align:top}\n"
+    "li{margin:2px 0}th small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
+
+// The whole span as an axis with the stale spans, requests and the app's actions on it; under it
+// one column per request, each with the span it was shown for.
+constexpr const char* kPageBody = R"(<div class="axis">
+{{#staleMarks}}<div class="stale" style="left:{{left}};width:{{width}}" title="{{title}}"></div>
+{{/staleMarks}}{{#ticks}}<div class="tick" style="left:{{left}}" title="{{title}}"></div>
+{{/ticks}}{{#marks}}<div class="{{kind}}" style="left:{{left}}" title="{{title}}"></div>
+{{/marks}}</div>
+<div class="ends"><span>{{from}}</span><span>{{until}}</span></div>
+<div class="strip"><table>
+<tr>{{#columns}}<th>{{time}}<small>{{trigger}}</small><small class="{{sourceClass}}">{{source}}</small></th>{{/columns}}</tr>
+<tr>{{#columns}}<td><div class="bar">{{#stale}}<div class="stale" style="left:{{left}};width:{{width}}"></div>{{/stale}}</div><small>{{shown}}</small></td>{{/columns}}</tr>
+{{#rows}}<tr>{{#cells}}<td><img src="{{file}}" width="{{width}}" alt="{{alt}}"></td>{{/cells}}</tr>
+{{/rows}}</table></div>
+<h2>Stale spans</h2>
+<ul>
+{{#spans}}<li>{{.}}</li>
+{{/spans}}{{^spans}}<li>none: the widget showed what the store gave at every moment</li>
+{{/spans}}</ul>)";
+
+struct Column {
+    Date at;
+    std::string trigger;
+    const RecordSource* source;  // where the request's entry came from
+    std::vector<Figure> figures;
+};
+
+// The caption under a request: "from the store, day of 2026-12-12" or "default: why".
+std::string sourceCaption(const RecordSource& source) {
+    if (source.fromStore && source.day) {
+        const std::string day = json::moment(*source.day);
+        return "from the store, day of " + day.substr(0, day.find('T'));
+    }
+    return "default: " + source.reason;
+}
+
+std::string filmstrip(const playback::Span& span, const playback::Playback& played,
+                      const std::vector<Column>& columns,
+                      const std::vector<widgetkit::WidgetFamily>& families) {
+    const double length = span.until.secondsSince1970 - span.from.secondsSince1970;
+    auto share = [&](Date t) {
+        if (!(length > 0)) return 0.0;
+        return std::clamp((t.secondsSince1970 - span.from.secondsSince1970) / length * 100, 0.0,
+                          100.0);
+    };
+    mstch::array staleMarks, ticks, marks, columnValues, rows, spans;
+    for (const auto& s : played.stale) {
+        staleMarks.push_back(
+            mstch::map{{"left", page::percent(share(s.from))},
+                       {"width", page::percent(share(s.until) - share(s.from))},
+                       {"title", clockTime(s.from) + "–" + clockTime(s.until) + ": " + s.why}});
+        spans.push_back(json::moment(s.from) + " to " + json::moment(s.until) +
+                        (s.open ? " (still stale at the end)" : "") + ", " +
+                        duration(s.until.secondsSince1970 - s.from.secondsSince1970) + ": " +
+                        s.why);
+    }
+    for (const auto& c : columns)
+        ticks.push_back(mstch::map{{"left", page::percent(share(c.at))},
+                                   {"title", clockTime(c.at) + " request (" + c.trigger + ")"}});
+    for (const auto& event : played.events) {
+        if (const auto* a = std::get_if<playback::ActionPlayed>(&event); a && !a->setup)
+            marks.push_back(
+                mstch::map{{"kind", std::string("app")},
+                           {"left", page::percent(share(a->action.at))},
+                           {"title", clockTime(a->action.at) + " " + describe(a->action)}});
+        else if (const auto* d = std::get_if<playback::DayBegan>(&event))
+            marks.push_back(mstch::map{{"kind", std::string("day")},
+                                       {"left", page::percent(share(d->at))},
+                                       {"title", clockTime(d->at) + " a new day begins"}});
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Date a = columns[i].at;
+        const Date b = i + 1 < columns.size() ? columns[i + 1].at : span.until;
+        const double shownFor = b.secondsSince1970 - a.secondsSince1970;
+        double staleSeconds = 0;
+        mstch::array stale;
+        for (const auto& s : played.stale) {
+            const double from = std::max(s.from.secondsSince1970, a.secondsSince1970);
+            const double until = std::min(s.until.secondsSince1970, b.secondsSince1970);
+            if (!(until > from) || !(shownFor > 0)) continue;
+            staleSeconds += until - from;
+            stale.push_back(
+                mstch::map{{"left", page::percent((from - a.secondsSince1970) / shownFor * 100)},
+                           {"width", page::percent((until - from) / shownFor * 100)}});
+        }
+        const RecordSource& source = *columns[i].source;
+        columnValues.push_back(mstch::map{
+            {"time", clockTime(a)},
+            {"trigger", columns[i].trigger},
+            {"source", sourceCaption(source)},
+            {"sourceClass", std::string(source.fromStore ? "store" : "default")},
+            {"stale", std::move(stale)},
+            {"shown",
+             "shown " + duration(shownFor) +
+                 (staleSeconds > 0 ? ", stale " + duration(staleSeconds) : std::string())}});
+    }
+    for (const auto& family : families) {
+        mstch::array cells;
+        for (const auto& c : columns)
+            for (const auto& f : c.figures)
+                if (f.family == family.name())
+                    cells.push_back(mstch::map{{"file", f.file},
+                                               {"width", std::to_string(std::lround(f.width))},
+                                               {"alt", f.family + " at " + clockTime(c.at)}});
+        rows.push_back(mstch::map{{"cells", std::move(cells)}});
+    }
+    return page::render(
+        {"Simulated widget timeline", "Simulated widget timeline",
+         json::moment(span.from) + " to " + json::moment(span.until) + " · time zone " +
+             foundation::currentTimeZoneName() + " · host late by " + duration(span.lateSeconds) +
+             " · red: the widget shows something other than the store gives at that moment",
+         kPageStyle, kPageBody,
+         mstch::map{{"staleMarks", std::move(staleMarks)},
+                    {"ticks", std::move(ticks)},
+                    {"marks", std::move(marks)},
+                    {"from", json::moment(span.from)},
+                    {"until", json::moment(span.until)},
+                    {"columns", std::move(columnValues)},
+                    {"rows", std::move(rows)},
+                    {"spans", std::move(spans)}}});
+}
+
+// ---- JSON Lines -------------------------------------------------------------------------------
+
+// `sources` holds one per request, in their order.
+void report(const widgetkit::HostStaticWidget& widget, const playback::Span& span,
+            const playback::Playback& played, const std::vector<RecordSource>& sources,
+            const std::optional<Drawing>& drawing, std::ostream& out) {
+    std::vector<Column> columns;
+    for (const auto& event : played.events) {
+        if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
+            json::Value line{{"at", json::moment(a->action.at)},
+                             {"action", nameOf(a->action.kind)},
+                             {"line", a->action.line}};
+            if (a->setup && a->action.kind == AppAction::Kind::reload)
+                line["ignored"] = "the first request is at --from";
+            json::print(out, line);
+        } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
+            const std::string text = json::moment(d->at);
+            json::print(out, json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}});
+        } else if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
+            json::Value line{{"at", json::moment(r->at)},
+                             {"request", "timeline"},
+                             {"trigger", r->trigger},
+                             {"entry", json::entry(r->shown)}};
+            if (r->timeline.entries.size() > 1) {
+                line["entries"] = json::Value::array();
+                for (const auto& e : r->timeline.entries) line["entries"].push_back(json::entry(e));
+            }
+            line["policy"] = json::policy(r->timeline.policy);
+            line["next"] = r->next ? json::Value(json::moment(*r->next)) : json::Value(nullptr);
+            const RecordSource& source = sources.at(static_cast<std::size_t>(r->number - 1));
+            addSource(line, source);
+            Column column{r->at, r->trigger, &source, {}};
+            if (drawing) {
+                json::Value pictures;
+                for (auto& f : drawRequest(widget, *r, *drawing)) {
+                    pictures[f.family] = f.file;
+                    column.figures.push_back(std::move(f));
+                }
+                line["pictures"] = std::move(pictures);
+            }
+            columns.push_back(std::move(column));
+            json::print(out, line);
+        }
+    }
+    json::Value spans = json::Value::array();
+    double total = 0;
+    for (const auto& s : played.stale) {
+        const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
+        total += length;
+        json::Value j{{"from", json::moment(s.from)},
+                      {"until", json::moment(s.until)},
+                      {"seconds", json::number(length)},
+                      {"why", s.why}};
+        if (s.open) j["open"] = true;
+        spans.push_back(std::move(j));
+    }
+    json::Value summary{{"from", json::moment(span.from)},     {"until", json::moment(span.until)},
+                        {"requests", played.requests},         {"actions", played.actions},
+                        {"staleSeconds", json::number(total)}, {"stale", std::move(spans)}};
+    if (drawing) {
+        const auto index = drawing->dir / "index.html";
+        writeOutput(index.string(), filmstrip(span, played, columns, drawing->families));
+        summary["index"] = drawing->index;
+    }
+    json::print(out, json::Value{{"summary", std::move(summary)}});
+}
+
+// ---- The command ------------------------------------------------------------------------------
+
+struct SimulateOptions {
+    std::string from, until;
+    std::string writes;
+    std::string late;
+    std::vector<std::string> families;
+    std::string out;
+    std::string kind;
+    std::string failOnStale;
+    DrawChoice draw;
+    CLI::Option* lateOption = nullptr;
+    CLI::Option* failOnStaleOption = nullptr;
+};
+
+Date momentOption(const std::string& name, const std::string& text) {
+    auto at = parseMoment(text);
+    if (!at)
+        throw UsageError("cannot read " + name + " " + text +
+                         " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, "
+                         "from " +
+                         kMomentRange + ")");
+    return *at;
+}
+
+double secondsOption(const std::string& name, const std::string& text) {
+    double seconds = -1;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, seconds, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || p != end || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > kMaxSpanSeconds)
+        throw UsageError(name + " must be a number of seconds from 0 to " +
+                         std::to_string(static_cast<long long>(kMaxSpanSeconds)));
+    return seconds;
+}
+
+}  // namespace
+
+Command simulateCommand() {
+    auto o = std::make_shared<SimulateOptions>();
+    Command c;
+    c.path = "simulate";
+    c.synopsis =
+        "--from TIME --until TIME [--writes FILE|-] [--late SECONDS] [--fail-on-stale S]\n"
+        "                              [--family F ...] [--out DIR [--format png|svg]\n"
+        "                              [--scale 1|2|3] [--device D]] [--kind KIND]";
+    c.summary =
+        "the widget's timeline played over virtual time against the\n"
+        "phone app's writes, with the spans it showed stale data";
+    c.description = kDescription;
+    c.footer = kFooter;
+    c.declare = [o](CLI::App& app) {
+        app.add_option("--from", o->from, "the first request (at most 366 days before --until)")
+            ->type_name("TIME");
+        app.add_option("--until", o->until, "the end of the span")->type_name("TIME");
+        app.add_option("--writes", o->writes, "JSON Lines of the phone app's actions")
+            ->type_name("FILE|-");
+        o->lateOption = app.add_option("--late", o->late,
+                                       "the host comes this long after each reload date\n"
+                                       "(default 0); an app's reload is answered at once")
+                            ->type_name("SECONDS");
+        app.add_option("--family", o->families,
+                       "a family to draw (repeatable; default every family of the\n"
+                       "widget); the first is the one named in the requests")
+            ->type_name("F");
+        app.add_option("--out", o->out,
+                       "the widget drawn at every request in each family, with an\n"
+                       "index.html filmstrip marking the stale spans")
+            ->type_name("DIR");
+        app.add_option("--kind", o->kind, "the widget to play (default the bundle's first)")
+            ->type_name("KIND");
+        o->failOnStaleOption =
+            app.add_option("--fail-on-stale", o->failOnStale,
+                           "exit 1 when a stale span is longer than this (for CI);\n"
+                           "the report is printed whole first")
+                ->type_name("SECONDS");
+        declareDrawOptions(app, o->draw, {"png", "svg"});
+    };
+    c.run = [o](const Invocation& r) {
+        if (!r.settings.now.empty())
+            throw UsageError("simulate keeps its own clock, from --from on; leave out --now");
+        if (r.settings.containerGiven)
+            throw UsageError(
+                "simulate plays against a temporary store of its own; leave out --container");
+        if (o->from.empty() || o->until.empty())
+            throw UsageError("simulate needs --from and --until");
+        playback::Span span{momentOption("--from", o->from), momentOption("--until", o->until)};
+        if (span.until < span.from) throw UsageError("--until comes before --from");
+        if (span.until.secondsSince1970 - span.from.secondsSince1970 > kMaxSpanSeconds)
+            throw UsageError("--from and --until are more than 366 days apart");
+        if (o->lateOption->count() > 0) span.lateSeconds = secondsOption("--late", o->late);
+        std::optional<double> staleLimit;
+        if (o->failOnStaleOption->count() > 0)
+            staleLimit = secondsOption("--fail-on-stale", o->failOnStale);
+
+        const auto all = r.bundle.widgets();
+        const auto& widget =
+            staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
+        std::vector<widgetkit::WidgetFamily> families;
+        for (const auto& name : o->families) {
+            const auto family = declaredFamily(widget, name);
+            if (std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
+        }
+        if (families.empty()) families = widget.families;
+        if (families.empty()) families.push_back(widgetkit::WidgetFamily::systemSmall());
+        const auto actions =
+            o->writes.empty() ? std::vector<AppAction>{} : readAppActions(o->writes);
+        // The filmstrip is drawn aside and moved in whole, once every input has been read.
+        std::optional<Drawing> drawing;
+        std::optional<StagedFolder> staged;
+        if (!o->out.empty()) {
+            const DrawOptions options = drawOptions(o->draw);
+            try {
+                staged.emplace(o->out);
+            } catch (const std::runtime_error& e) {
+                throw InputError(e.what());
+            }
+            drawing = Drawing{staged->path(), families, options,
+                              (std::filesystem::path(o->out) / "index.html").string()};
+        }
+        widgetkit::TimelineProviderContext context;
+        context.family = families.front();
+        playback::Playback played;
+        std::vector<RecordSource> sources;
+        {
+            VirtualHost host(widget, r.bundle.app, context);
+            played = playback::playTimeline(span, actions, host);
+            sources = host.takeSources();
+        }
+        report(widget, span, played, sources, drawing, r.out);
+        if (staged) {
+            try {
+                staged->commit();
+            } catch (const std::runtime_error& e) {
+                throw InputError(e.what());
+            }
+        }
+        if (staleLimit) {
+            std::size_t longer = 0;
+            double longest = 0;
+            for (const auto& s : played.stale) {
+                const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
+                longest = std::max(longest, length);
+                if (length > *staleLimit) ++longer;
+            }
+            if (longer > 0) {
+                r.err << "quillon-widgets: " << longer << " stale span"
+                      << (longer == 1 ? " is" : "s are") << " longer than " << o->failOnStale
+                      << " s (the longest " << json::number(longest).dump() << " s)\n";
+                return 1;
+            }
+        }
+        return 0;
+    };
+    return c;
+}
+
+}  // namespace host

@@ -1,0 +1,171 @@
+#include "platform/host/playback/timeline_playback.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/host/cli/cli.hpp"
+
+namespace host::playback {
+
+using foundation::Date;
+
+namespace {
+
+constexpr int kMaxRequests = 100000;
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+// The first moment of the local day after the one holding `t`. Days last 23 to 25 hours, so 30
+// hours past the start of `t`'s day always lands in the next one.
+Date dayAfter(const foundation::Calendar& calendar, Date t) {
+    Date probe = calendar.startOfDay(t);
+    for (int i = 0; i < 4; ++i) {
+        probe = calendar.startOfDay(probe.addingTimeInterval(30 * 3600));
+        if (probe > t) return probe;
+    }
+    return Date{kNever};
+}
+
+class Player {
+  public:
+    Player(const Span& span, Stage& stage) : span_(span), stage_(stage) {}
+
+    Playback run(const std::vector<AppAction>& actions) && {
+        std::size_t next = 0;
+        for (; next < actions.size() && actions[next].at < span_.from; ++next) {
+            stage_.setTime(actions[next].at);
+            play(actions[next], /*setup=*/true);
+        }
+        std::optional<Date> request = span_.from;
+        std::string trigger = "start";
+        Date day = dayAfter(span_.calendar, span_.from);
+        Date last = span_.from;
+        while (true) {
+            Date t{kNever};
+            if (next < actions.size()) t = std::min(t, actions[next].at);
+            if (request) t = std::min(t, *request);
+            t = std::min(t, day);
+            const auto switchAt = entrySwitchAfter(last);
+            if (switchAt) t = std::min(t, *switchAt);
+            if (t > span_.until) break;
+            stage_.setTime(t);
+            last = t;
+
+            // What changed at this moment, in the order the phone sees it: the day, the app, the
+            // host.
+            std::vector<std::string> changes;
+            if (t == day) {
+                out_.events.emplace_back(std::in_place_type<DayBegan>, DayBegan{t});
+                changes.push_back("a new day began");
+                day = dayAfter(span_.calendar, t);
+            }
+            for (; next < actions.size() && actions[next].at == t; ++next) {
+                play(actions[next], false);
+                changes.push_back(describe(actions[next]));
+                if (actions[next].kind == AppAction::Kind::reload) {
+                    request = t;
+                    trigger = "app";
+                }
+            }
+            if (switchAt && *switchAt == t)
+                changes.push_back("the timeline's next entry became current");
+            if (request && *request == t) {
+                request = ask(t, trigger);
+                trigger = "reload date";
+                changes = {"the timeline's entry differs from a fresh snapshot"};
+            }
+            compare(t, changes);
+        }
+        if (open_) {
+            open_->until = span_.until;
+            open_->open = true;
+            if (open_->until > open_->from) out_.stale.push_back(*open_);
+            open_.reset();
+        }
+        return std::move(out_);
+    }
+
+  private:
+    void play(const AppAction& a, bool setup) {
+        if (a.kind != AppAction::Kind::reload) stage_.perform(a);
+        ++out_.actions;
+        out_.events.emplace_back(std::in_place_type<ActionPlayed>, ActionPlayed{a, setup});
+    }
+
+    // With several entries the one shown changes at their dates; one entry stays until replaced.
+    std::optional<Date> entrySwitchAfter(Date t) const {
+        if (!timeline_ || timeline_->entries.size() < 2) return std::nullopt;
+        std::optional<Date> soonest;
+        for (const auto& e : timeline_->entries)
+            if (e.date > t && (!soonest || e.date < *soonest)) soonest = e.date;
+        return soonest;
+    }
+
+    // A timeline request at `t`; returns when the host asks next.
+    std::optional<Date> ask(Date t, const std::string& trigger) {
+        if (++out_.requests > kMaxRequests)
+            throw InputError("more than " + std::to_string(kMaxRequests) +
+                             " requests: the widget asks to be reloaded too often to play");
+        timeline_ = stage_.requestTimeline(t);
+        std::optional<Date> next;
+        switch (timeline_->policy.kind) {
+            case widgetkit::TimelineReloadPolicy::Kind::after:
+                next = timeline_->policy.date.addingTimeInterval(span_.lateSeconds);
+                break;
+            case widgetkit::TimelineReloadPolicy::Kind::atEnd: {
+                Date lastEntry = timeline_->entries.front().date;
+                for (const auto& e : timeline_->entries) lastEntry = std::max(lastEntry, e.date);
+                next = lastEntry.addingTimeInterval(span_.lateSeconds);
+                break;
+            }
+            case widgetkit::TimelineReloadPolicy::Kind::never:
+                break;
+        }
+        // A reload date that has already come would have the host ask without end: it waits for
+        // the app instead.
+        if (next && !(*next > t)) next.reset();
+        out_.events.emplace_back(
+            std::in_place_type<TimelineRequested>,
+            TimelineRequested{t, out_.requests, trigger, *timeline_, shownAt(*timeline_, t), next});
+        return next;
+    }
+
+    // The provider asked afresh at `t`, against what is shown: the day rule applied anew.
+    void compare(Date t, const std::vector<std::string>& changes) {
+        const std::string fresh = stage_.freshMembers(t);
+        const bool stale = shownAt(*timeline_, t).membersJSON != fresh;
+        if (stale && !open_) {
+            std::string why;
+            for (const auto& c : changes) why += (why.empty() ? "" : "; ") + c;
+            open_ = StaleSpan{t, t, why, false};
+        } else if (!stale && open_) {
+            open_->until = t;
+            out_.stale.push_back(*open_);
+            open_.reset();
+        }
+    }
+
+    const Span& span_;
+    Stage& stage_;
+    std::optional<widgetkit::HostTimeline> timeline_;
+    std::optional<StaleSpan> open_;
+    Playback out_;
+};
+
+}  // namespace
+
+const widgetkit::HostEntry& shownAt(const widgetkit::HostTimeline& timeline, Date t) {
+    const auto& entries = timeline.entries;
+    const widgetkit::HostEntry* shown = nullptr;
+    for (const auto& e : entries)
+        if (e.date <= t && (shown == nullptr || e.date >= shown->date)) shown = &e;
+    if (shown == nullptr)
+        shown = &*std::min_element(entries.begin(), entries.end(),
+                                   [](const auto& a, const auto& b) { return a.date < b.date; });
+    return *shown;
+}
+
+Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage) {
+    return Player(span, stage).run(actions);
+}
+
+}  // namespace host::playback

@@ -1,0 +1,10 @@
+// The preview when the server is linked into the same executable.
+#include "platform/host/preview/preview_server.hpp"
+
+namespace host {
+
+int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
+    return preview::run(bundle, options, out);
+}
+
+}  // namespace host

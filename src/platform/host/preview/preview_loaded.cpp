@@ -1,0 +1,14 @@
+// The preview in the program: the server, and with it the HTTP library and what it links, is
+// loaded from the module beside the executable by the preview command alone.
+#include "platform/host/draw/module_loader.hpp"
+#include "platform/host/preview/preview_server.hpp"
+
+namespace host {
+
+int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
+    const auto* entry = static_cast<const preview::Entry*>(
+        loadModuleTable(preview::kModuleFile, preview::kEntrySymbol, preview::kEntryVersion));
+    return entry->run(bundle, options, out);
+}
+
+}  // namespace host
