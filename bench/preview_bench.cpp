@@ -13,21 +13,25 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "entry/extension.hpp"
 #include "platform/foundation/calendar.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/draw/executor.hpp"
 #include "platform/host/preview/preview_server.hpp"
 #include "platform/host/store/plist_store.hpp"
 
 namespace {
 
 const host::HostBundle& bundle() {
-    static const host::HostBundle b{&quillon::bundleWidgets, quillon::phoneAppSide()};
+    static const host::HostBundle b{&quillon::bundleWidgets, quillon::phoneAppSide(),
+                                    "build/quillon-widgets"};
     return b;
 }
 
@@ -51,23 +55,27 @@ std::string recordQuery(std::int64_t eaten) {
 
 // A server on a container of its own, with the host's settings put back afterwards.
 struct Served {
-    host::HostSettingsScope restore;
     std::filesystem::path container;
+    foundation::PlatformContext context;
+    std::optional<foundation::ContextScope> scope;
+    host::Executor executor{bundle()};
     std::unique_ptr<host::PreviewServer> server;
     int port = 0;
 
     Served() {
         char pattern[] = "/tmp/qw-preview-bench-XXXXXX";
         container = mkdtemp(pattern);
-        foundation::setContainerRoot(container);
-        foundation::setCurrentTimeZone("Europe/Moscow");
+        context.containerRoot = container;
+        context.zone = *foundation::loadTimeZone("Europe/Moscow");
+        scope.emplace(context);
         host::PreviewOptions options;
         options.now = "2026-12-12T12:00:00+03:00";
-        server = std::make_unique<host::PreviewServer>(bundle(), options);
+        server = std::make_unique<host::PreviewServer>(bundle(), executor, options);
         port = server->start();
     }
     ~Served() {
         server.reset();
+        scope.reset();
         std::filesystem::remove_all(container);
     }
     std::filesystem::path plist() const {

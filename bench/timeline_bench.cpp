@@ -10,6 +10,7 @@
 
 #include "data/snapshot_store.hpp"
 #include "platform/foundation/calendar.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "widget/nutrition_provider.hpp"
 
@@ -19,12 +20,13 @@ namespace {
 struct Store {
     std::filesystem::path root;
     std::filesystem::path file;
+    foundation::PlatformContext context;  // installed by each benchmark on its thread
     Store() {
         char pattern[] = "/tmp/qw-bench-XXXXXX";
         root = mkdtemp(pattern);
-        foundation::setContainerRoot(root);
-        foundation::setCurrentTimeZone("Europe/Moscow");
-        foundation::setClock([] { return foundation::Date{1797066000}; });
+        context.containerRoot = root;
+        context.zone = *foundation::loadTimeZone("Europe/Moscow");
+        context.clock = foundation::fixedClock(foundation::Date{1797066000});
         file = foundation::UserDefaults::plistPath(root, quillon::kSnapshotSuiteName);
         std::string cmd = "QUILLON_CONTAINER=" + root.string() +
                           " ./build/quillon-widgets store write examples/day.json >/dev/null";
@@ -42,7 +44,7 @@ Store& store() {
 }
 
 void BM_GetTimeline(benchmark::State& state) {
-    store();
+    const foundation::ContextScope scope(store().context);
     quillon::NutritionProvider provider;
     for (auto _ : state) {
         provider.getTimeline({}, [](widgetkit::Timeline<quillon::NutritionEntry> t) {
@@ -69,14 +71,14 @@ BENCHMARK(BM_RawOpenReadClose);
 namespace {
 
 void BM_ReadStoredBytes(benchmark::State& state) {
-    store();
+    const foundation::ContextScope scope(store().context);
     auto defaults = foundation::UserDefaults::make(quillon::kSnapshotSuiteName);
     for (auto _ : state) benchmark::DoNotOptimize(defaults->data(quillon::kSnapshotKey));
 }
 BENCHMARK(BM_ReadStoredBytes);
 
 void BM_DecodeRecord(benchmark::State& state) {
-    store();
+    const foundation::ContextScope scope(store().context);
     auto bytes =
         *foundation::UserDefaults::make(quillon::kSnapshotSuiteName)->data(quillon::kSnapshotKey);
     for (auto _ : state)
@@ -86,7 +88,7 @@ void BM_DecodeRecord(benchmark::State& state) {
 BENCHMARK(BM_DecodeRecord);
 
 void BM_StartOfDay(benchmark::State& state) {
-    store();
+    const foundation::ContextScope scope(store().context);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             foundation::Calendar::current().startOfDay(foundation::Date::now()));

@@ -29,11 +29,15 @@ std::optional<NutritionWidgetSnapshot> loadStoredSnapshot() {
     return *decoded;
 }
 
-NutritionWidgetSnapshot snapshotForToday() {
-    // Today is fixed before the store is read.
+std::int64_t todayEpoch() {
     const auto calendar = foundation::Calendar::current();
     const auto startOfToday = calendar.startOfDay(foundation::Date::now());
-    const std::int64_t todayEpoch = wholeSeconds(startOfToday.timeIntervalSince1970());
+    return wholeSeconds(startOfToday.timeIntervalSince1970());
+}
+
+NutritionWidgetSnapshot snapshotForToday() {
+    // Today is fixed before the store is read.
+    const std::int64_t todayEpoch = quillon::todayEpoch();
 
     auto stored = loadStoredSnapshot();
     if (!stored) return defaultSnapshot;

@@ -69,6 +69,7 @@ widgetkit::HostAppSide phoneAppSide() {
             reading.error = decoded.error().description();
         return reading;
     };
+    app.today = [] { return todayEpoch(); };
     app.datedRecord = [](const std::string& bytes,
                          std::int64_t dayStart) -> std::optional<std::string> {
         auto decoded = decodeRecord(bytes);

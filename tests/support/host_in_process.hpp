@@ -1,6 +1,7 @@
 // The host's entry called inside the test process, with the extension's bundle, arguments and
 // streams: output is checked without starting a process. The running system version is looked up
-// once per process, so a test that varies --os-version runs the executable instead (runHost).
+// once per process: a picture of another version is drawn by a worker (the host program), but a
+// test of what the bundle offers on another version runs the executable instead (runHost).
 #pragma once
 
 #include <sstream>
@@ -45,7 +46,9 @@ inline std::vector<std::string> shellWords(const std::string& line) {
 }
 
 inline const host::HostBundle& extensionBundle() {
-    static const host::HostBundle bundle{&quillon::bundleWidgets, quillon::phoneAppSide()};
+    // Requests of another system version go to workers: the host program itself.
+    static const host::HostBundle bundle{&quillon::bundleWidgets, quillon::phoneAppSide(),
+                                         QW_BINARY};
     return bundle;
 }
 

@@ -5,11 +5,13 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "data/snapshot_store.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/date.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "support/test_support.hpp"
 
@@ -17,17 +19,24 @@ namespace quillon::testing {
 
 class HostFixture : public ::testing::Test {
   protected:
+    // The platform's calls on this thread are served under `context`; a test thread of its own
+    // installs it too.
     void SetUp() override {
-        foundation::setContainerRoot(dir.path());
+        context.containerRoot = dir.path();
         setZone("Europe/Moscow");
         setNow(1797066000);  // 2026-12-12 12:00 +03:00
+        scope.emplace(context);
     }
-    void TearDown() override { foundation::useSystemClock(); }
+    void TearDown() override { scope.reset(); }
 
     void setNow(double seconds) {
-        foundation::setClock([seconds] { return foundation::Date{seconds}; });
+        context.clock = foundation::fixedClock(foundation::Date{seconds});
     }
-    void setZone(const std::string& zone) { ASSERT_TRUE(foundation::setCurrentTimeZone(zone)); }
+    void setZone(const std::string& zone) {
+        auto loaded = foundation::loadTimeZone(zone);
+        ASSERT_TRUE(loaded.has_value());
+        context.zone = *loaded;
+    }
     std::filesystem::path plist() const {
         return foundation::UserDefaults::plistPath(dir.path(), kSnapshotSuiteName);
     }
@@ -54,6 +63,8 @@ class HostFixture : public ::testing::Test {
     }
 
     testing_support::TempDir dir;
+    foundation::PlatformContext context;
+    std::optional<foundation::ContextScope> scope;
 };
 
 inline bool sameSnapshot(const NutritionWidgetSnapshot& a, const NutritionWidgetSnapshot& b) {

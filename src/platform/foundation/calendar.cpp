@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/zone_name.hpp"
 
 namespace foundation {
@@ -53,34 +53,20 @@ std::string machineZoneName() {
     return "UTC";
 }
 
-std::mutex& zoneMutex() {
-    static std::mutex m;
-    return m;
-}
+}  // namespace
 
-std::shared_ptr<const Calendar::Zone>& currentZone() {
-    static std::shared_ptr<const Calendar::Zone> zone;
+std::optional<TimeZoneSetting> loadTimeZone(const std::string& zoneName) {
+    auto zone = loadZone(zoneName);
+    if (!zone) return std::nullopt;
     return zone;
 }
 
-}  // namespace
-
-bool setCurrentTimeZone(const std::string& zoneName) {
-    auto zone = loadZone(zoneName);
-    if (!zone) return false;
-    std::lock_guard lock(zoneMutex());
-    currentZone() = std::move(zone);
-    return true;
-}
-
-TimeZoneSetting currentTimeZoneSetting() {
-    std::lock_guard lock(zoneMutex());
-    return currentZone();
-}
-
-void restoreTimeZoneSetting(TimeZoneSetting setting) {
-    std::lock_guard lock(zoneMutex());
-    currentZone() = std::move(setting);
+TimeZoneSetting machineTimeZone() {
+    static const TimeZoneSetting zone = [] {
+        auto z = loadZone(machineZoneName());
+        return z ? z : loadZone("UTC");
+    }();
+    return zone;
 }
 
 std::string currentTimeZoneName() {
@@ -88,13 +74,11 @@ std::string currentTimeZoneName() {
 }
 
 Calendar Calendar::current() {
-    std::lock_guard lock(zoneMutex());
-    auto& zone = currentZone();
-    if (!zone) {
-        zone = loadZone(machineZoneName());
-        if (!zone) zone = loadZone("UTC");
-    }
-    return Calendar(zone);
+    return currentContext().calendar();
+}
+
+Calendar Calendar::inZone(std::shared_ptr<const Zone> zone) {
+    return Calendar(zone ? std::move(zone) : machineTimeZone());
 }
 
 std::optional<Calendar> Calendar::inZone(const std::string& zoneName) {

@@ -17,6 +17,9 @@ class Calendar {
     static Calendar current();
     // A calendar in a named IANA zone; none when the zone is unknown.
     static std::optional<Calendar> inZone(const std::string& zoneName);
+    struct Zone;
+    // A calendar in a loaded zone; the machine's when null.
+    static Calendar inZone(std::shared_ptr<const Zone> zone);
 
     // The first moment of the local day that exists: on a day whose midnight is skipped the
     // transition instant, on a day whose midnight repeats the earlier of the two.
@@ -29,22 +32,20 @@ class Calendar {
     // The zone's offset from UTC at a moment, in seconds.
     int utcOffsetSeconds(Date at) const;
 
-    struct Zone;
-
   private:
     explicit Calendar(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
     std::shared_ptr<const Zone> zone_;
 };
 
-// The host's time zone setting; the machine's zone ("TZ", then /etc/localtime) until set.
-// Returns false when the name is not a known zone.
-bool setCurrentTimeZone(const std::string& zoneName);
-std::string currentTimeZoneName();
-
-// The setting as it stands (empty while unset: the machine's zone, taken on first use), to be
-// put back later as it was, with no zone loaded either way.
+// A loaded time zone, shared by every calendar in it.
 using TimeZoneSetting = std::shared_ptr<const Calendar::Zone>;
-TimeZoneSetting currentTimeZoneSetting();
-void restoreTimeZoneSetting(TimeZoneSetting setting);
+
+// The zone of the database named `zoneName` (an IANA name; paths and other sources are refused),
+// or none.
+std::optional<TimeZoneSetting> loadTimeZone(const std::string& zoneName);
+// The machine's zone: TZ when set, else the zone /etc/localtime links to, else UTC; loaded once.
+TimeZoneSetting machineTimeZone();
+// The zone of the calling request's calendar (see PlatformContext).
+std::string currentTimeZoneName();
 
 }  // namespace foundation

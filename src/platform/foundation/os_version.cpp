@@ -47,11 +47,15 @@ void setOperatingSystemVersion(OperatingSystemVersion version) {
     patch = version.patchVersion;
 }
 
-bool isPlatformVersionAtLeast(int major, int minor, int patch) {
+OperatingSystemVersion runningVersion() {
     static std::once_flag lookedUp;
     static OperatingSystemVersion running;
     std::call_once(lookedUp, [] { running = operatingSystemVersion(); });
-    return running >= OperatingSystemVersion{major, minor, patch};
+    return running;
+}
+
+bool isPlatformVersionAtLeast(int major, int minor, int patch) {
+    return runningVersion() >= OperatingSystemVersion{major, minor, patch};
 }
 
 }  // namespace foundation

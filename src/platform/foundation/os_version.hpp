@@ -19,8 +19,13 @@ struct OperatingSystemVersion {
 // The newest version the host simulates; the running version until the host sets another.
 inline constexpr OperatingSystemVersion kNewestSimulatedVersion{18, 2, 0};
 
+// The version the host asks this process to run as, until the first check fixes it.
 OperatingSystemVersion operatingSystemVersion();
 void setOperatingSystemVersion(OperatingSystemVersion version);
+
+// The version this process runs as: read on the first check, from any thread, and fixed from
+// then on. Requests of another version are served by a process of their own.
+OperatingSystemVersion runningVersion();
 
 // Is the running system at least major.minor.patch? Compared as versions are: major first, then
 // minor, then patch. The running version is read once per process, on the first call from any

@@ -31,6 +31,9 @@ struct HostAppSide {
         std::string error;
     };
     std::function<RecordReading(const std::string& bytes)> readRecord;
+    // The start of today as the widget's day rule takes it (seconds since 1970), on the calling
+    // request's clock and calendar: a record of another day shows its goals with nothing eaten.
+    std::function<std::int64_t()> today;
     // The record's bytes dated to the day beginning at `dayStart`, written as the app writes it;
     // none when the bytes do not decode.
     std::function<std::optional<std::string>(const std::string& bytes, std::int64_t dayStart)>

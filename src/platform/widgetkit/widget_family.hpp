@@ -17,6 +17,11 @@ class WidgetFamily {
     static WidgetFamily accessoryRectangular() { return WidgetFamily("accessoryRectangular"); }
     static WidgetFamily accessoryInline() { return WidgetFamily("accessoryInline"); }
     static WidgetFamily named(std::string name) { return WidgetFamily(std::move(name)); }
+    // Every family the host knows, home screen first.
+    static std::vector<WidgetFamily> all() {
+        return {systemSmall(),       systemMedium(),         systemLarge(),    systemExtraLarge(),
+                accessoryCircular(), accessoryRectangular(), accessoryInline()};
+    }
 
     const std::string& name() const { return name_; }
     bool operator==(const WidgetFamily&) const = default;

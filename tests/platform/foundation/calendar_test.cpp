@@ -48,7 +48,7 @@ TEST(CalendarTest, AddingMinutesAddsElapsedTimeEvenAcrossAClockChange) {
 
 TEST(CalendarTest, UnknownZonesAreRefused) {
     EXPECT_FALSE(Calendar::inZone("Mars/Olympus_Mons").has_value());
-    EXPECT_FALSE(foundation::setCurrentTimeZone("Nowhere/Atall"));
+    EXPECT_FALSE(foundation::loadTimeZone("Nowhere/Atall").has_value());
 }
 
 }  // namespace

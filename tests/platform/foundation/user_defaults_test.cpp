@@ -1,4 +1,5 @@
 #include "platform/foundation/user_defaults.hpp"
+#include "platform/foundation/platform_context.hpp"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -36,10 +37,15 @@ std::string plistWith(const std::function<plist_t()>& makeValue, bool binary) {
 
 class UserDefaultsTest : public ::testing::Test {
   protected:
-    void SetUp() override { foundation::setContainerRoot(dir.path()); }
+    void SetUp() override {
+        context.containerRoot = dir.path();
+        scope.emplace(context);
+    }
     std::filesystem::path plist() const { return UserDefaults::plistPath(dir.path(), kSuite); }
     std::optional<Data> read() const { return UserDefaults::make(kSuite)->data("k"); }
     TempDir dir;
+    foundation::PlatformContext context;
+    std::optional<foundation::ContextScope> scope;
 };
 
 TEST_F(UserDefaultsTest, OnlyADataValueIsData) {
@@ -82,7 +88,7 @@ TEST_F(UserDefaultsTest, AnUnreadableStoreIsNoValue) {
     std::filesystem::remove(plist());
     std::filesystem::create_directories(plist());  // a folder where the file should be
     EXPECT_FALSE(read().has_value());
-    foundation::setContainerRoot(dir.path() / "missing-root");
+    context.containerRoot = dir.path() / "missing-root";
     EXPECT_FALSE(read().has_value());
 }
 

@@ -80,6 +80,7 @@ TEST_F(NutritionProviderTest, ConcurrentRequestsShareNothing) {
     std::atomic<int> good{0};
     for (int i = 0; i < 8; ++i) {
         threads.emplace_back([&] {
+            const foundation::ContextScope scope(context);
             for (int j = 0; j < 50; ++j) {
                 NutritionProvider().getTimeline({}, [&](widgetkit::Timeline<NutritionEntry> t) {
                     if (t.entries.size() == 1 && t.entries[0].snapshot.caloriesConsumed == 500)

@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "platform/foundation/json.hpp"
+#include "platform/foundation/os_version.hpp"
 #include "platform/host/cli/command_table.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/toolkit/tree_json.hpp"
@@ -20,7 +22,7 @@ struct ActivityOptions {
     std::string attributes;
     std::string presentation;
     std::string out;
-    DrawChoice draw;
+    OptionValues draw;
 };
 
 Command activityCommand() {
@@ -57,7 +59,7 @@ Command activityCommand() {
                        "lockScreen, expanded, compactLeading, compactTrailing or minimal")
             ->type_name("P")
             ->check(CLI::IsMember(activityPresentationNames()).description(""));
-        declareDrawOptions(app, o->draw, {"tree", "png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw, {"tree", "png", "svg"});
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
     };
     c.run = [o](const Invocation& r) {
@@ -65,48 +67,37 @@ Command activityCommand() {
         if (o->attributes == "-" && o->state == "-")
             throw UsageError("--state and --attributes cannot both read standard input");
         if (o->presentation.empty()) throw UsageError("activity needs --presentation");
+        const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
+        if (format != "tree" && o->out.empty())
+            throw UsageError("--format " + format + " needs --out FILE");
+        OptionValues values = r.settings;
+        values.insert(o->draw.begin(), o->draw.end());
+        const auto options = resolveOptions(values);
         const auto presentation = *activityPresentationNamed(o->presentation);
-        if (o->draw.format != "tree" && o->out.empty())
-            throw UsageError("--format " + o->draw.format + " needs --out FILE");
-        const DrawOptions draw = drawOptions(o->draw);
-        if (inIsland(presentation) && !draw.device->dynamicIsland)
-            throw InputError("the " + draw.device->name + " phone (" + screenName(*draw.device) +
+        if (inIsland(presentation) && !options.draw.device->dynamicIsland)
+            throw InputError("the " + options.draw.device->name + " phone (" +
+                             screenName(*options.draw.device) +
                              ") has no Dynamic Island: a live activity shows on its lock screen "
                              "only");
-
         // Ask the bundle before reading anything: on systems without live activities there is
         // nobody to deliver to.
-        const auto all = r.bundle.widgets();
-        const auto& widget = activityWidget(all);
-
-        auto delivery = widgetkit::readActivityDelivery(widget, readInputArgument(o->state));
-        if (!delivery) throw InputError(decodingMessage(delivery.error()));
-
-        widgetkit::HostActivityContext context{widget.defaultAttributes(), delivery->state};
-        if (!o->attributes.empty()) {
-            if (delivery->attributes)
-                throw InputError(
-                    "the start payload carries its own attributes; leave out --attributes");
-            const auto bytes = readInputArgument(o->attributes);
-            auto container = foundation::JSONDecoder().container(bytes);
-            if (!container) throw InputError(decodingMessage(container.error()));
-            auto attributes = widget.decodeAttributes(*container);
-            if (!attributes) throw InputError(decodingMessage(attributes.error()));
-            context.attributes = *attributes;
-        } else if (delivery->attributes) {
-            context.attributes = *delivery->attributes;
+        if (options.settings.osVersion == foundation::runningVersion()) {
+            const auto all = r.bundle.widgets();
+            activityWidget(all);
         }
-
-        const auto content = activityPresentationContent(widget, context, presentation);
-        if (o->draw.format == "tree") {
-            r.out << activityTreeJSON(content) << "\n";
+        ActivitySubject subject{o->presentation, readInputArgument(o->state), std::nullopt};
+        if (!o->attributes.empty()) subject.attributes = readInputArgument(o->attributes);
+        const DrawRequest request{subject, options.settings, options.draw, format != "tree",
+                                  format == "tree"};
+        const DrawResult drawn = r.executor.execute(request);
+        if (format == "tree") {
+            r.out << drawn.tree << "\n";
             return 0;
         }
-        const Picture picture = drawActivity(content, draw);
-        savePicture(o->out, picture);
-        json::print(r.out,
-                    json::pictureWritten(o->out, "presentation", o->presentation, o->draw.format,
-                                         picture.points.width, picture.points.height));
+        savePicture(o->out, *drawn.picture);
+        json::print(
+            r.out, json::pictureWritten(o->out, "presentation", o->presentation, format,
+                                        drawn.picture->points.width, drawn.picture->points.height));
         return 0;
     };
     return c;

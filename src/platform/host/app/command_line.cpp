@@ -6,8 +6,11 @@
 #include <sstream>
 
 #include "platform/foundation/os_version.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/host/app/commands.hpp"
 #include "platform/host/cli/command_table.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/output/time_text.hpp"
 
 namespace host {
@@ -122,34 +125,7 @@ class CommandLine {
         root_.set_version_flag("--version", std::string(kProgram) + " " + QW_VERSION +
                                                 " (simulates system versions up to " +
                                                 foundation::kNewestSimulatedVersion.text() + ")");
-        root_
-            .add_option("--container", settings_.container,
-                        "root of app-group containers (default $QUILLON_CONTAINER, else\n"
-                        "$XDG_DATA_HOME/quillon-widgets/containers, else\n"
-                        "~/.local/share/quillon-widgets/containers)")
-            ->type_name("DIR")
-            ->group(kSettingsGroup)
-            ->each([this](const std::string&) { settings_.containerGiven = true; });
-        root_
-            .add_option("--now", settings_.now,
-                        "the host's clock: ISO-8601 with offset or Z\n"
-                        "(2026-12-12T12:00:00+03:00) or @ and Unix seconds\n"
-                        "(@1797066000); default the real clock. Every moment\n"
-                        "the host takes lies from " +
-                            std::string(kMomentRange))
-            ->type_name("TIME")
-            ->group(kSettingsGroup);
-        root_
-            .add_option("--time-zone", settings_.timeZone,
-                        "IANA zone name (default TZ, then /etc/localtime)")
-            ->type_name("ZONE")
-            ->group(kSettingsGroup);
-        root_
-            .add_option("--os-version", settings_.osVersion,
-                        "the running system version (default " +
-                            foundation::kNewestSimulatedVersion.text() + ", the newest simulated)")
-            ->type_name("X.Y[.Z]")
-            ->group(kSettingsGroup);
+        declareOptions(root_, OptionRow::Group::host, settings_);
 
         for (auto& c : commands_) {
             auto path = words(c.path);
@@ -194,8 +170,15 @@ class CommandLine {
         // The innermost command given: one that extends another comes after it in the table.
         for (std::size_t i = commands_.size(); i-- > 0;) {
             if (apps_[i] == nullptr || !apps_[i]->parsed()) continue;
-            settings_.apply();
-            return commands_[i].run(Invocation{bundle, settings_, out, err});
+            // The line's settings hold for the whole command; a request that draws carries its
+            // own to the executor. The process takes the line's system version before anything
+            // asks for it.
+            const auto settings = resolveOptions(settings_).settings;
+            foundation::setOperatingSystemVersion(settings.osVersion);
+            const foundation::PlatformContext context = settings.context();
+            const foundation::ContextScope scope(context);
+            Executor executor(bundle);
+            return commands_[i].run(Invocation{bundle, executor, settings_, out, err});
         }
         throw UsageError("no command given (try --help)");
     }
@@ -221,7 +204,7 @@ class CommandLine {
 
     std::vector<Command> commands_;
     std::vector<CLI::App*> apps_;  // null for a command whose first word is not on the line
-    HostSettings settings_;
+    OptionValues settings_;
     CLI::App root_;
 };
 
@@ -229,9 +212,16 @@ class CommandLine {
 
 int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
             std::ostream& err, std::istream& in) {
-    HostSettingsScope restore;
     StandardInputScope input(in);
     try {
+        if (!args.empty() && args.front() == kWorkerArgument) {
+            // A worker of the executor: --os-version V, then requests on its standard input.
+            if (args.size() != 3 || args[1] != "--os-version")
+                throw UsageError(std::string(kWorkerArgument) + " takes --os-version X.Y.Z");
+            foundation::setOperatingSystemVersion(
+                resolveOptions({{"os-version", args[2]}}).settings.osVersion);
+            return serveWorker(bundle);
+        }
         CommandLine line(args);
         if (args.empty()) {
             err << line.mainHelp();
@@ -248,18 +238,6 @@ int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std:
         err << kProgram << ": " << e.what() << "\n";
         return 1;
     }
-}
-
-}  // namespace host
-
-namespace host {
-
-std::filesystem::path outputFolder(const std::string& path) {
-    if (path.empty()) throw UsageError("--out needs a folder");
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!std::filesystem::is_directory(path, ec)) throw InputError("cannot create " + path);
-    return path;
 }
 
 }  // namespace host

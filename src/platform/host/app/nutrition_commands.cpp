@@ -2,7 +2,8 @@
 #include <memory>
 
 #include "platform/host/cli/command_table.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/store/record_source.hpp"
@@ -14,17 +15,6 @@ namespace host {
 namespace {
 
 using widgetkit::HostStaticWidget;
-
-// Every family the host knows; a widget answers only in the ones it declares.
-const std::vector<std::string> kFamilyNames = {
-    "systemSmall",       "systemMedium",         "systemLarge",    "systemExtraLarge",
-    "accessoryCircular", "accessoryRectangular", "accessoryInline"};
-
-std::string listed(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
-    return out;
-}
 
 widgetkit::TimelineProviderContext contextFor(const widgetkit::WidgetFamily& family) {
     widgetkit::TimelineProviderContext ctx;
@@ -88,7 +78,8 @@ Command providerCommand(const std::string& which, const std::string& summary,
         if (which != "placeholder") declareRecordOption(app, o->record);
     };
     c.run = [o, which](const Invocation& r) {
-        const PlayedRecord played(o->record, r.bundle.app);
+        const std::optional<std::string> record =
+            o->record.empty() ? std::nullopt : std::optional(readInputArgument(o->record));
         const auto all = r.bundle.widgets();
         const auto& w =
             staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
@@ -96,13 +87,17 @@ Command providerCommand(const std::string& which, const std::string& summary,
         if (which == "placeholder") {
             json::print(r.out, json::entry(w.placeholder(ctx)));
         } else if (which == "snapshot") {
-            const auto source = recordSource(r.bundle.app);
-            auto line = json::entry(requestSnapshot(w, ctx));
+            std::optional<widgetkit::HostEntry> entry;
+            const auto source =
+                askingProvider(r.bundle.app, record, [&] { entry = requestSnapshot(w, ctx); });
+            auto line = json::entry(*entry);
             addSource(line, source);
             json::print(r.out, line);
         } else {
-            const auto source = recordSource(r.bundle.app);
-            const auto timeline = requestTimeline(w, ctx);
+            std::optional<widgetkit::HostTimeline> asked;
+            const auto source =
+                askingProvider(r.bundle.app, record, [&] { asked = requestTimeline(w, ctx); });
+            const auto& timeline = *asked;
             json::Value entries = json::Value::array();
             for (const auto& e : timeline.entries) entries.push_back(json::entry(e));
             json::Value line{{"entries", std::move(entries)},
@@ -120,7 +115,7 @@ struct RenderOptions {
     std::string family;
     std::string out;
     std::string record;
-    DrawChoice draw;
+    OptionValues draw;
 };
 
 Command renderCommand() {
@@ -144,50 +139,41 @@ Command renderCommand() {
     c.declare = [o](CLI::App& app) {
         declareFamily(app, o->family, "the widget family, one the widget declares");
         app.get_option("--family")->required();
-        declareDrawOptions(app, o->draw, {"tree", "png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw, {"tree", "png", "svg"});
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
         app.add_option("--kind", o->kind, "the widget to draw (default the bundle's first)")
             ->type_name("KIND");
         declareRecordOption(app, o->record);
     };
     c.run = [o](const Invocation& r) {
-        if (o->draw.format != "tree" && o->out.empty())
-            throw UsageError("--format " + o->draw.format + " needs --out FILE");
-        const auto draw = drawOptions(o->draw);
-        const PlayedRecord played(o->record, r.bundle.app);
-        const auto source = recordSource(r.bundle.app);
-        const auto all = r.bundle.widgets();
-        const auto& w =
-            staticWidget(all, o->kind.empty() ? std::nullopt : std::optional<std::string>(o->kind));
-        const auto family = declaredFamily(w, o->family);
-        const auto timeline = requestTimeline(w, contextFor(family));
-        const auto& entry = firstEntry(timeline);
-        widgetkit::EnvironmentScope scope({family});
-        const toolkit::View view = w.content(entry);
-        if (o->draw.format == "tree") {
-            r.out << toolkit::toJson(view) << "\n";
-            noteSource(r.err, source);
+        OptionValues values = r.settings;
+        values.insert(o->draw.begin(), o->draw.end());
+        const auto options = resolveOptions(values);
+        const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
+        if (format != "tree" && o->out.empty())
+            throw UsageError("--format " + format + " needs --out FILE");
+        WidgetSubject subject{o->family, o->kind, std::nullopt};
+        if (!o->record.empty()) subject.record = readInputArgument(o->record);
+        DrawRequest request{subject, options.settings, options.draw, format != "tree",
+                            format == "tree"};
+        const DrawResult drawn = r.executor.execute(request);
+        if (format == "tree") {
+            r.out << drawn.tree << "\n";
+            noteSource(r.err, *drawn.source);
             return 0;
         }
-        const Picture picture = drawWidget(view, family, draw);
-        savePicture(o->out, picture);
-        auto line = json::pictureWritten(o->out, "family", o->family, o->draw.format,
-                                         picture.points.width, picture.points.height);
-        addSource(line, source);
+        savePicture(o->out, *drawn.picture);
+        auto line = json::pictureWritten(o->out, "family", o->family, format,
+                                         drawn.picture->points.width, drawn.picture->points.height);
+        addSource(line, *drawn.source);
         json::print(r.out, line);
-        noteSource(r.err, source);
+        noteSource(r.err, *drawn.source);
         return 0;
     };
     return c;
 }
 
 }  // namespace
-
-void declareFamily(CLI::App& app, std::string& family, const std::string& what) {
-    app.add_option("--family", family, what + "\n(" + listed(kFamilyNames) + ")")
-        ->type_name("F")
-        ->check(CLI::IsMember(kFamilyNames).description(""));
-}
 
 std::vector<Command> nutritionCommands() {
     return {widgetsCommand(),

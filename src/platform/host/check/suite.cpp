@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
 
@@ -31,10 +33,8 @@ Tolerance toleranceFrom(const json& j, Tolerance base, const std::string& where)
     return base;
 }
 
-// The settings as command-line words: {"--scale":"2"} is "--scale 2", true a flag, a list the
-// option repeated.
-void appendSettings(std::vector<std::string>& line, const json& settings,
-                    const std::string& where) {
+// The settings as options of the table: {"--scale":"2"} or {"--scale":2}.
+void addSettings(OptionValues& values, const json& settings, const std::string& where) {
     if (settings.is_null()) return;
     if (!settings.is_object()) throw InputError(where + ": settings must be an object of options");
     for (auto it = settings.begin(); it != settings.end(); ++it) {
@@ -44,39 +44,33 @@ void appendSettings(std::vector<std::string>& line, const json& settings,
         if (name == "--container" || name == "--out" || name == "--format" || name == "--record" ||
             name == "--state" || name == "--family" || name == "--presentation")
             throw InputError(where + ": " + name + " is the suite's own to set");
-        const auto add = [&](const json& v) {
-            if (v.is_boolean()) {
-                if (v.get<bool>()) line.push_back(name);
-            } else if (v.is_string()) {
-                line.push_back(name);
-                line.push_back(v.get<std::string>());
-            } else if (v.is_number()) {
-                line.push_back(name);
-                line.push_back(v.dump());
-            } else {
-                throw InputError(where + ": setting " + name + " must be text, a number or true");
-            }
-        };
-        if (it->is_array())
-            for (const auto& v : *it) add(v);
+        if (optionNamed(name.substr(2)) == nullptr)
+            throw InputError(where + ": setting " + name + " is not an option");
+        if (it->is_string())
+            values[name.substr(2)] = it->get<std::string>();
+        else if (it->is_number())
+            values[name.substr(2)] = it->dump();
         else
-            add(*it);
+            throw InputError(where + ": setting " + name + " must be text or a number");
     }
 }
 
-// A record or state: inline (an object, or text) written to a scratch file, or a file beside the
-// suite.
-std::string inputFile(const json& c, const std::string& key, const std::filesystem::path& folder,
-                      const std::filesystem::path& scratch, std::size_t n) {
+// A record or state: inline (an object, or text), or a file beside the suite, read once however
+// many cases name it.
+std::shared_ptr<const std::string> inputOf(
+    const json& c, const std::string& key, const std::filesystem::path& folder,
+    std::map<std::string, std::shared_ptr<const std::string>>& files) {
     const std::string fileKey = key + "File";
     if (c.contains(fileKey)) {
         if (!c[fileKey].is_string()) throw InputError(fileKey + " must be a path");
         const std::filesystem::path p = c[fileKey].get<std::string>();
-        return (p.is_absolute() ? p : folder / p).string();
+        const std::string path = (p.is_absolute() ? p : folder / p).string();
+        auto& kept = files[path];
+        if (!kept) kept = std::make_shared<const std::string>(readInputArgument(path));
+        return kept;
     }
-    const auto path = scratch / (key + "-" + std::to_string(n) + ".json");
-    writeOutput(path.string(), c[key].is_string() ? c[key].get<std::string>() : c[key].dump());
-    return path.string();
+    return std::make_shared<const std::string>(c[key].is_string() ? c[key].get<std::string>()
+                                                                  : c[key].dump());
 }
 
 bool plainName(const std::string& s) {
@@ -86,7 +80,7 @@ bool plainName(const std::string& s) {
 
 }  // namespace
 
-Suite readSuite(const std::string& path, const std::filesystem::path& scratch, Tolerance base) {
+Suite readSuite(const std::string& path, Tolerance base) {
     json doc;
     try {
         doc = json::parse(readInputArgument(path));
@@ -101,6 +95,7 @@ Suite readSuite(const std::string& path, const std::filesystem::path& scratch, T
     const json suiteSettings = doc.value("settings", json());
     Suite suite;
     std::set<std::string> names, files;
+    std::map<std::string, std::shared_ptr<const std::string>> inputs;
     std::size_t n = 0;
     for (const auto& c : doc["cases"]) {
         ++n;
@@ -124,13 +119,13 @@ Suite readSuite(const std::string& path, const std::filesystem::path& scratch, T
         if (!own.is_null() && !own.is_object())
             throw InputError(where + ": settings must be an object of options");
         if (own.is_object()) merged.update(own);
-        std::vector<std::string> settings;
-        appendSettings(settings, merged, where);
+        OptionValues settings;
+        addSettings(settings, merged, where);
 
         const std::string listKey = widget ? "families" : "presentations";
         if (!c.contains(listKey) || !c[listKey].is_array() || c[listKey].empty())
             throw InputError(where + " (" + name + "): " + listKey + " must list at least one");
-        const std::string input = inputFile(c, widget ? "record" : "state", folder, scratch, n);
+        const auto input = inputOf(c, widget ? "record" : "state", folder, inputs);
         const std::string pattern = c.value("file", std::string("{name}-{target}"));
         for (const auto& t : c[listKey]) {
             if (!t.is_string()) throw InputError(where + ": " + listKey + " must be names");
@@ -147,17 +142,11 @@ Suite readSuite(const std::string& path, const std::filesystem::path& scratch, T
             SuiteTarget s;
             s.caseName = name;
             s.file = file;
+            s.widget = widget;
+            s.target = target;
+            s.input = input;
+            s.settings = settings;
             s.tolerance = tolerance;
-            if (widget)
-                s.tree = {"render", "--family", target, "--record", input};
-            else
-                s.tree = {"activity", "--presentation", target, "--state", input};
-            s.tree.insert(s.tree.end(), settings.begin(), settings.end());
-            s.place = {widget ? "--family" : "--presentation", target};
-            s.place.insert(s.place.end(), settings.begin(), settings.end());
-            s.picture = s.tree;
-            s.picture.insert(s.picture.end(), {"--format", "png"});
-            s.tree.insert(s.tree.end(), {"--format", "tree"});
             suite.targets.push_back(std::move(s));
         }
     }

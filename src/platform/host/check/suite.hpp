@@ -1,13 +1,16 @@
 // Suites of pictures and trees to record and verify: each case a record or a live-activity state,
-// the families or presentations to draw, and the host settings and drawing options, written as
-// the command line's own options and handed to the command table as they are.
+// the families or presentations to draw, and the host settings and drawing options, spelt as the
+// command line spells them ("--now", "--scale") and read through the host's options table.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/host/cli/cli.hpp"
 
 namespace host {
 
@@ -18,14 +21,14 @@ struct Tolerance {
     double share = 0;
 };
 
-// One picture and tree a case produces: the command lines that draw and print it.
+// One picture and tree a case produces.
 struct SuiteTarget {
     std::string caseName;
     std::string file;  // the references' name in the golden folder, without extension
-    std::vector<std::string> picture;  // the command line; "--out" and the file are added
-    std::vector<std::string> tree;
-    // Where the case is shown and its settings, as `diff --layout` takes them.
-    std::vector<std::string> place;
+    bool widget = true;
+    std::string target;                        // the family or the presentation
+    std::shared_ptr<const std::string> input;  // the record or the state
+    OptionValues settings;                     // the suite's, with the case's own over them
     Tolerance tolerance;
 };
 
@@ -33,10 +36,9 @@ struct Suite {
     std::vector<SuiteTarget> targets;  // every case's, in the suite's order
 };
 
-// Reads a suite; inline records and states are written to `scratch` for the command lines to
-// read, files are taken relative to the suite's folder. Tolerances start from `base`, then the
-// suite's, then the case's own. Throws InputError naming the case.
-Suite readSuite(const std::string& path, const std::filesystem::path& scratch, Tolerance base = {});
+// Reads a suite; record and state files are taken relative to the suite's folder. Tolerances
+// start from `base`, then the suite's, then the case's own. Throws InputError naming the case.
+Suite readSuite(const std::string& path, Tolerance base = {});
 
 // "K/N": whether a case falls in shard K (1-based) of N, by a hash of its name that is the same
 // on every machine.

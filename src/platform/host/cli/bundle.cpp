@@ -30,7 +30,7 @@ const HostActivityWidget& activityWidget(const std::vector<widgetkit::HostWidget
     const auto* widget = findActivityWidget(all);
     if (!widget)
         throw InputError("the bundle offers no live activity on system version " +
-                         foundation::operatingSystemVersion().text());
+                         foundation::runningVersion().text());
     return *widget;
 }
 

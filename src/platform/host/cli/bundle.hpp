@@ -2,6 +2,7 @@
 // makes of a widget's provider, each answered exactly once.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct HostBundle {
     // bundle offers depends on the running system version.
     std::function<std::vector<widgetkit::HostWidget>()> widgets;
     widgetkit::HostAppSide app;
+    // The host program, started again as a worker for requests of another system version; empty:
+    // the running program.
+    std::filesystem::path program = {};
 };
 
 // The static widget of `kind`, or the bundle's first; throws UsageError when there is none.

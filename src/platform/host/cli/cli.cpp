@@ -5,11 +5,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "platform/foundation/calendar.hpp"
-#include "platform/foundation/os_version.hpp"
-#include "platform/foundation/user_defaults.hpp"
 #include "platform/host/output/file_io.hpp"
-#include "platform/host/output/time_text.hpp"
 
 namespace host {
 
@@ -43,42 +39,12 @@ std::string readInputArgument(const std::string& path) {
     }
 }
 
-void HostSettings::apply() const {
-    if (containerGiven) {
-        if (container.empty()) throw UsageError("--container needs a folder");
-        foundation::setContainerRoot(container);
-    }
-    if (!timeZone.empty()) {
-        if (!foundation::setCurrentTimeZone(timeZone))
-            throw UsageError("unknown time zone " + timeZone +
-                             " (an IANA name such as Europe/Moscow)");
-    }
-    if (!now.empty()) {
-        auto moment = parseMoment(now);
-        if (!moment)
-            throw UsageError(
-                "cannot read --now " + now +
-                " (ISO-8601 with offset such as 2026-12-12T12:00:00+03:00, or @seconds, from " +
-                kMomentRange + ")");
-        foundation::setClock([m = *moment] { return m; });
-    }
-    if (!osVersion.empty()) {
-        auto v = foundation::OperatingSystemVersion::parse(osVersion);
-        if (!v) throw UsageError("cannot read --os-version " + osVersion + " (X.Y or X.Y.Z)");
-        foundation::setOperatingSystemVersion(*v);
-    }
-}
-
-HostSettingsScope::HostSettingsScope()
-    : root_(foundation::containerRoot()),
-      zone_(foundation::currentTimeZoneSetting()),
-      version_(foundation::operatingSystemVersion()) {}
-
-HostSettingsScope::~HostSettingsScope() {
-    foundation::setContainerRoot(root_);
-    foundation::restoreTimeZoneSetting(zone_);
-    foundation::setOperatingSystemVersion(version_);
-    foundation::useSystemClock();
+std::filesystem::path outputFolder(const std::string& path) {
+    if (path.empty()) throw UsageError("--out needs a folder");
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec)) throw InputError("cannot create " + path);
+    return path;
 }
 
 }  // namespace host

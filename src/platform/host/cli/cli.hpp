@@ -1,16 +1,11 @@
-// The errors that end a host request, the host's settings, and reading the files a command names.
+// The errors that end a host request, options as given, and reading the files a command names.
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <istream>
-#include <optional>
+#include <map>
 #include <stdexcept>
 #include <string>
-
-#include "platform/foundation/calendar.hpp"
-#include "platform/foundation/date.hpp"
-#include "platform/foundation/os_version.hpp"
 
 namespace host {
 
@@ -39,32 +34,8 @@ class StandardInputScope {
     std::istream* previous_;
 };
 
-// The settings every command takes, as given on the command line; each empty when not given.
-struct HostSettings {
-    std::string container;
-    std::string now;
-    std::string timeZone;
-    std::string osVersion;
-    bool containerGiven = false;  // "--container ''" is given, and refused
-
-    // Applies the settings to the platform before the bundle is evaluated; throws UsageError on
-    // bad values.
-    void apply() const;
-};
-
-// The platform's settings as they were before a request; put back when the request ends, so that
-// one process can serve many requests (tests, benchmarks).
-class HostSettingsScope {
-  public:
-    HostSettingsScope();
-    ~HostSettingsScope();
-    HostSettingsScope(const HostSettingsScope&) = delete;
-    HostSettingsScope& operator=(const HostSettingsScope&) = delete;
-
-  private:
-    std::filesystem::path root_;
-    foundation::TimeZoneSetting zone_;
-    foundation::OperatingSystemVersion version_;
-};
+// Options as given, by name without dashes, as text: the host settings on a command line, a
+// suite's settings, a preview query's parameters.
+using OptionValues = std::map<std::string, std::string>;
 
 }  // namespace host

@@ -14,10 +14,14 @@
 
 namespace host {
 
-// What a command runs with: the bundle, the host settings given, and where its data goes.
+class Executor;
+
+// What a command runs with: the bundle, the executor that draws its pictures, the host settings
+// given on the line, and where its data goes.
 struct Invocation {
     const HostBundle& bundle;
-    const HostSettings& settings;
+    Executor& executor;
+    const OptionValues& settings;
     std::ostream& out;
     std::ostream& err;  // one-line notes for the person at the terminal
 };

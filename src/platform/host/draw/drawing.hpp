@@ -1,37 +1,49 @@
 // The host's pictures proper, on the drawing side, and the table through which the program
-// reaches them in the drawing module.
+// reaches them in the drawing module. Every call is listed once, in QW_DRAWING_CALLS: the
+// drawing side's declarations, the module's table and both front ends (linked in, or loaded)
+// are written from that list.
 #pragma once
 
+#include "module_abi.hpp"
 #include "platform/host/draw/screens.hpp"
+
+// X(result, name, parameters, arguments) for each call screens.hpp declares.
+#define QW_DRAWING_CALLS(X)                                                                 \
+    X(Picture, drawWidget,                                                                  \
+      (const toolkit::View& view, const widgetkit::WidgetFamily& family,                    \
+       const DrawOptions& options),                                                         \
+      (view, family, options))                                                              \
+    X(Picture, drawActivity,                                                                \
+      (const ActivityPresentationContent& content, const DrawOptions& options),             \
+      (content, options))                                                                   \
+    X(PictureComparison, comparePictures,                                                   \
+      (const std::string& expectedPng, const std::string& actualPng, int channelTolerance), \
+      (expectedPng, actualPng, channelTolerance))                                           \
+    X(std::vector<PlacedView>, layoutWidget,                                                \
+      (const toolkit::View& view, const widgetkit::WidgetFamily& family,                    \
+       const DrawOptions& options),                                                         \
+      (view, family, options))                                                              \
+    X(std::vector<PlacedView>, layoutActivity,                                              \
+      (const ActivityPresentationContent& content, const DrawOptions& options),             \
+      (content, options))
 
 namespace host::drawing {
 
-// What screens.hpp's drawWidget and drawActivity do, laid out and painted through the toolkit.
-Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
-                   const DrawOptions& options);
-Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
-PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
-                                  int channelTolerance);
-std::vector<PlacedView> layoutWidget(const toolkit::View& view,
-                                     const widgetkit::WidgetFamily& family,
-                                     const DrawOptions& options);
-std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
-                                       const DrawOptions& options);
+#define QW_DECLARE(result, name, parameters, arguments) result name parameters;
+QW_DRAWING_CALLS(QW_DECLARE)
+#undef QW_DECLARE
 
-// The module's entry points. `version` changes whenever the table or the types it passes do,
-// so a program never calls into a module built from other sources.
+// The module's entry points. `version` is a hash of the sources the table's types come from,
+// computed by the build (QW_MODULE_ABI), so a program never calls into a module built from
+// other sources.
 struct Entry {
     int version;
-    Picture (*drawWidget)(const toolkit::View&, const widgetkit::WidgetFamily&, const DrawOptions&);
-    Picture (*drawActivity)(const ActivityPresentationContent&, const DrawOptions&);
-    PictureComparison (*comparePictures)(const std::string&, const std::string&, int);
-    std::vector<PlacedView> (*layoutWidget)(const toolkit::View&, const widgetkit::WidgetFamily&,
-                                            const DrawOptions&);
-    std::vector<PlacedView> (*layoutActivity)(const ActivityPresentationContent&,
-                                              const DrawOptions&);
+#define QW_POINTER(result, name, parameters, arguments) result(*name) parameters;
+    QW_DRAWING_CALLS(QW_POINTER)
+#undef QW_POINTER
 };
 
-inline constexpr int kEntryVersion = 3;
+inline constexpr int kEntryVersion = QW_MODULE_ABI;
 // The name the module exports its table under, and the module's file name beside the program.
 inline constexpr const char* kEntrySymbol = "quillon_widgets_drawing_entry";
 inline constexpr const char* kModuleFile = "quillon-widgets-drawing.so";

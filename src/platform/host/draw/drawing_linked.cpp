@@ -3,29 +3,11 @@
 
 namespace host {
 
-Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
-                   const DrawOptions& options) {
-    return drawing::drawWidget(view, family, options);
-}
-
-Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
-    return drawing::drawActivity(content, options);
-}
-
-PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
-                                  int channelTolerance) {
-    return drawing::comparePictures(expectedPng, actualPng, channelTolerance);
-}
-
-std::vector<PlacedView> layoutWidget(const toolkit::View& view,
-                                     const widgetkit::WidgetFamily& family,
-                                     const DrawOptions& options) {
-    return drawing::layoutWidget(view, family, options);
-}
-
-std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
-                                       const DrawOptions& options) {
-    return drawing::layoutActivity(content, options);
-}
+#define QW_FORWARD(result, name, parameters, arguments) \
+    result name parameters {                            \
+        return drawing::name arguments;                 \
+    }
+QW_DRAWING_CALLS(QW_FORWARD)
+#undef QW_FORWARD
 
 }  // namespace host

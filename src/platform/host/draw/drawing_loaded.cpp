@@ -23,29 +23,11 @@ const drawing::Entry& entry() {
 
 }  // namespace
 
-Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& family,
-                   const DrawOptions& options) {
-    return entry().drawWidget(view, family, options);
-}
-
-Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
-    return entry().drawActivity(content, options);
-}
-
-PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
-                                  int channelTolerance) {
-    return entry().comparePictures(expectedPng, actualPng, channelTolerance);
-}
-
-std::vector<PlacedView> layoutWidget(const toolkit::View& view,
-                                     const widgetkit::WidgetFamily& family,
-                                     const DrawOptions& options) {
-    return entry().layoutWidget(view, family, options);
-}
-
-std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
-                                       const DrawOptions& options) {
-    return entry().layoutActivity(content, options);
-}
+#define QW_FORWARD(result, name, parameters, arguments) \
+    result name parameters {                            \
+        return entry().name arguments;                  \
+    }
+QW_DRAWING_CALLS(QW_FORWARD)
+#undef QW_FORWARD
 
 }  // namespace host

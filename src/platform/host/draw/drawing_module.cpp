@@ -2,9 +2,9 @@
 #include "platform/host/draw/drawing.hpp"
 
 extern "C" __attribute__((visibility("default"))) const void* quillon_widgets_drawing_entry() {
+#define QW_ADDRESS(result, name, parameters, arguments) , &host::drawing::name
     static const host::drawing::Entry entry{
-        host::drawing::kEntryVersion, &host::drawing::drawWidget,
-        &host::drawing::drawActivity, &host::drawing::comparePictures,
-        &host::drawing::layoutWidget, &host::drawing::layoutActivity};
+        host::drawing::kEntryVersion QW_DRAWING_CALLS(QW_ADDRESS)};
+#undef QW_ADDRESS
     return &entry;
 }

@@ -1,3 +1,5 @@
+// The gallery: every family and presentation, and the variants of the phone's setup, drawn into
+// one page.
 #include "platform/host/cli/command_table.hpp"
 
 #include <algorithm>
@@ -14,7 +16,8 @@
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/user_defaults.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/presentations.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
@@ -90,71 +93,59 @@ struct Matrix {
     std::vector<VariantRow> rows;
 };
 
-class Gallery {
-  public:
-    Gallery(std::filesystem::path dir, DrawOptions options)
-        : dir_(std::move(dir)), options_(options) {}
-
-    Figure save(const std::string& name, const std::string& caption, const Picture& picture) {
-        const std::string file = name + fileExtension(options_.format);
-        savePicture((dir_ / file).string(), picture);
-        ++count_;
-        return {file, caption, picture.points.width};
-    }
-    // Written by a drawing thread: the picture is saved at once so that none is kept in memory;
-    // the caller counts the figures it gets back.
-    Figure saveAside(const std::string& name, const std::string& caption,
-                     const Picture& picture) const {
-        const std::string file = name + fileExtension(options_.format);
-        savePicture((dir_ / file).string(), picture);
-        return {file, caption, picture.points.width};
-    }
-    void counted(std::size_t n) { count_ += n; }
-    const DrawOptions& options() const { return options_; }
-    std::size_t count() const { return count_; }
-
-  private:
-    std::filesystem::path dir_;
-    DrawOptions options_;
-    std::size_t count_ = 0;
+// One picture of the page: its request, its file and caption, and where it goes on the page.
+struct Job {
+    DrawRequest request;
+    std::string name, caption;
+    std::size_t section = 0;         // in the sections, or
+    std::optional<std::size_t> row;  // in the matrix, at `column`
+    std::size_t column = 0;
 };
 
-// The widget's figures for whatever the store holds now, in every family.
-std::vector<Figure> widgetFigures(Gallery& gallery, const widgetkit::HostStaticWidget& widget,
-                                  const std::string& prefix, const std::string& caption) {
-    std::vector<Figure> figures;
-    for (const char* name : kFamilies) {
-        const auto family = widgetkit::WidgetFamily::named(name);
-        widgetkit::TimelineProviderContext ctx;
-        ctx.family = family;
-        const auto timeline = requestTimeline(widget, ctx);
-        widgetkit::EnvironmentScope scope({family});
-        const Picture picture =
-            drawWidget(widget.content(firstEntry(timeline)), family, gallery.options());
-        figures.push_back(gallery.save(prefix + "-" + name, caption + " · " + name, picture));
-    }
-    return figures;
+// The families the widget declares, in its order.
+std::vector<std::string> familiesOf(const widgetkit::HostStaticWidget* widget) {
+    std::vector<std::string> names;
+    if (widget)
+        for (const auto& f : widget->families) names.push_back(f.name());
+    return names;
 }
 
-// Each example day written by the phone app for today, into a container of its own.
-Section exampleDays(Gallery& gallery, const widgetkit::HostStaticWidget& widget,
-                    const widgetkit::HostAppSide& app) {
-    const auto calendar = foundation::Calendar::current();
-    const auto today = static_cast<std::int64_t>(
-        calendar.startOfDay(foundation::Date::now()).timeIntervalSince1970());
-    Section section{
-        "Example days", "Written by the phone app for today, then read by the widget", {}};
-    TemporaryContainer container(app.suite);
-    for (const auto& day : app.exampleDays) {
-        writeStoreValue(container.plist(), app.recordKey, day.record(today), StoredKind::data);
-        for (auto& f : widgetFigures(gallery, widget, "day-" + day.name, day.caption))
-            section.figures.push_back(std::move(f));
+DrawRequest requestWith(const OptionValues& line, const OptionValues& own,
+                        std::variant<WidgetSubject, ActivitySubject> subject) {
+    OptionValues all = line;
+    for (const auto& [k, v] : own) all[k] = v;
+    const auto options = resolveOptions(all);
+    return DrawRequest{std::move(subject), options.settings, options.draw, true, false};
+}
+
+// The matrix's rows: each rendering mode the system has and each colour scheme at four text
+// sizes, then the default look on every phone class; all values from the options table.
+std::vector<std::pair<std::string, OptionValues>> variantSetups(const OptionValues& base,
+                                                                const OptionValues& line) {
+    std::vector<std::pair<std::string, OptionValues>> setups;
+    const auto valuesOf = [](const char* name) { return optionNamed(name)->values(); };
+    for (const auto& mode : valuesOf("rendering-mode")) {
+        const auto withMode = withOption(base, "rendering-mode", mode);
+        // A mode the system does not have (the tinted home screen before 18) is left out.
+        try {
+            requestWith(line, withMode, WidgetSubject{});
+        } catch (const UsageError&) {
+            continue;
+        }
+        for (const auto& scheme : valuesOf("color-scheme"))
+            for (const char* size : {"xSmall", "large", "xxxLarge", "accessibility5"})
+                setups.emplace_back(
+                    mode + " · " + scheme + " · " + size,
+                    withOption(withOption(withMode, "color-scheme", scheme), "dynamic-type", size));
     }
-    return section;
+    for (const auto& device : devices())
+        setups.emplace_back(device.name + " · " + screenName(device),
+                            withOption(base, "device", device.name));
+    return setups;
 }
 
 struct StateInput {
-    std::string name, caption;
+    std::string name, caption, bytes;
     widgetkit::HostActivityDelivery delivery;
 };
 
@@ -173,141 +164,9 @@ std::vector<StateInput> readStates(const widgetkit::HostActivityWidget& widget,
     for (const auto& [name, caption, bytes] : inputs) {
         auto delivery = widgetkit::readActivityDelivery(widget, bytes);
         if (!delivery) throw InputError(caption + ": " + delivery.error().description());
-        read.push_back({name, caption, *delivery});
+        read.push_back({name, caption, bytes, *delivery});
     }
     return read;
-}
-
-std::vector<Section> activitySections(Gallery& gallery, const widgetkit::HostActivityWidget& widget,
-                                      const std::vector<StateInput>& states) {
-    std::vector<Section> sections;
-    for (const auto& [name, caption, delivery] : states) {
-        widgetkit::HostActivityContext context{
-            delivery.attributes ? *delivery.attributes : widget.defaultAttributes(),
-            delivery.state};
-        Section section{"Live activity: " + caption, delivery.state.json, {}};
-        for (auto presentation : kActivityPresentations) {
-            if (inIsland(presentation) && !gallery.options().device->dynamicIsland) continue;
-            const auto content = activityPresentationContent(widget, context, presentation);
-            const std::string p(toString(presentation));
-            section.figures.push_back(gallery.save("activity-" + name + "-" + p, p,
-                                                   drawActivity(content, gallery.options())));
-        }
-        sections.push_back(std::move(section));
-    }
-    return sections;
-}
-
-// One picture of the matrix: what it shows and how the phone is set up.
-struct VariantJob {
-    std::size_t row, column;
-    std::string name, caption;
-    DrawOptions options;
-};
-
-struct VariantInputs {
-    const widgetkit::HostStaticWidget* widget = nullptr;
-    std::optional<widgetkit::HostEntry> entries[3];  // one per family, in kFamilies order
-    const widgetkit::HostActivityWidget* activity = nullptr;
-    std::optional<widgetkit::HostActivityContext> context;
-};
-
-Picture drawVariant(const VariantInputs& in, const VariantJob& job) {
-    constexpr std::size_t kFamilyCount = std::size(kFamilies);
-    if (job.column < kFamilyCount) {
-        const auto family = widgetkit::WidgetFamily::named(kFamilies[job.column]);
-        widgetkit::EnvironmentScope scope({family});
-        return drawWidget(in.widget->content(*in.entries[job.column]), family, job.options);
-    }
-    const auto presentation = job.column == kFamilyCount ? ActivityPresentation::lockScreen
-                                                         : ActivityPresentation::compact;
-    return drawActivity(activityPresentationContent(*in.activity, *in.context, presentation),
-                        job.options);
-}
-
-// Each family, the lock-screen banner and the compact island in each rendering mode and colour
-// scheme at four text sizes, then the default look on every phone class. The pictures are drawn
-// on every core, each saved as soon as it is drawn.
-Matrix variantsMatrix(Gallery& gallery, const VariantInputs& in) {
-    Matrix matrix{"Variants",
-                  "Rows: how the phone is set up; lock-screen accessories are always vibrant, "
-                  "over the wallpaper. Columns: each family and live-activity form.",
-                  {},
-                  {}};
-    for (const char* f : kFamilies) matrix.columns.emplace_back(f);
-    if (in.activity) {
-        matrix.columns.emplace_back("lockScreen");
-        matrix.columns.emplace_back("compact island");
-    }
-
-    const DrawOptions base = gallery.options();
-    std::vector<std::pair<std::string, DrawOptions>> setups;
-    std::vector<toolkit::WidgetRenderingMode> modes = {toolkit::WidgetRenderingMode::fullColor};
-    // The tinted home screen exists from system 18.
-    if (foundation::isPlatformVersionAtLeast(18, 0, 0))
-        modes.push_back(toolkit::WidgetRenderingMode::accented);
-    for (auto mode : modes)
-        for (auto scheme : {toolkit::ColorScheme::dark, toolkit::ColorScheme::light})
-            for (auto size :
-                 {toolkit::DynamicTypeSize::xSmall, toolkit::DynamicTypeSize::large,
-                  toolkit::DynamicTypeSize::xxxLarge, toolkit::DynamicTypeSize::accessibility5}) {
-                DrawOptions o = base;
-                o.appearance.renderingMode = mode;
-                o.appearance.colorScheme = scheme;
-                o.appearance.dynamicTypeSize = size;
-                setups.emplace_back(std::string(toolkit::toString(mode)) + " · " +
-                                        std::string(toolkit::toString(scheme)) + " · " +
-                                        std::string(toolkit::toString(size)),
-                                    o);
-            }
-    for (const auto& device : devices()) {
-        DrawOptions o = base;
-        o.device = &device;
-        setups.emplace_back(device.name + " · " + screenName(device), o);
-    }
-
-    std::vector<VariantJob> jobs;
-    for (std::size_t r = 0; r < setups.size(); ++r) {
-        matrix.rows.push_back(
-            {setups[r].first, std::vector<std::optional<Figure>>(matrix.columns.size())});
-        for (std::size_t c = 0; c < matrix.columns.size(); ++c) {
-            const DrawOptions& o = setups[r].second;
-            if (c == std::size(kFamilies) + 1 && !o.device->dynamicIsland) continue;
-            if (c < std::size(kFamilies) && !in.widget) continue;
-            jobs.push_back({r, c,
-                            "variant-" + std::to_string(r + 1) + "-" +
-                                (c < std::size(kFamilies)    ? std::string(kFamilies[c])
-                                 : c == std::size(kFamilies) ? std::string("lockScreen")
-                                                             : std::string("compact")),
-                            setups[r].first + " · " + matrix.columns[c], o});
-        }
-    }
-
-    std::atomic<std::size_t> next{0};
-    std::mutex failed;
-    std::exception_ptr failure;
-    auto work = [&] {
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            try {
-                const VariantJob& job = jobs[i];
-                matrix.rows[job.row].cells[job.column] =
-                    gallery.saveAside(job.name, job.caption, drawVariant(in, job));
-            } catch (...) {
-                std::lock_guard lock(failed);
-                if (!failure) failure = std::current_exception();
-                next = jobs.size();
-            }
-        }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<std::size_t>(cores, jobs.size()); ++t)
-        threads.emplace_back(work);
-    work();
-    for (auto& t : threads) t.join();
-    if (failure) std::rethrow_exception(failure);
-    gallery.counted(jobs.size());
-    return matrix;
 }
 
 mstch::map matrixMap(const Matrix& m) {
@@ -353,7 +212,7 @@ struct GalleryOptions {
     std::string out;
     std::vector<std::string> states;
     std::string record;
-    DrawChoice draw;
+    OptionValues draw;
 };
 
 }  // namespace
@@ -379,22 +238,30 @@ Command galleryCommand() {
         app.add_option("--state", o->states, "a state or push payload to show as well (repeatable)")
             ->type_name("FILE");
         declareRecordOption(app, o->record);
-        declareDrawOptions(app, o->draw, {"png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
         if (o->out.empty()) throw UsageError("gallery needs --out DIR");
-        const DrawOptions options = drawOptions(o->draw);
+        OptionValues own = o->draw;
+        if (!own.count("format")) own["format"] = "png";
+        const auto base = requestWith(r.settings, own, WidgetSubject{});
+        const DrawOptions& options = base.draw;
         const std::filesystem::path dir(o->out);
         const std::string storeCaption =
             o->record.empty() ? foundation::containerRoot().string() : "--record " + o->record;
-        const PlayedRecord played(o->record, r.bundle.app);
-        const auto source = recordSource(r.bundle.app);
+        std::optional<std::string> record;
+        if (!o->record.empty()) record = readInputArgument(o->record);
 
         // Every input is read and decoded before anything is drawn.
         const auto all = r.bundle.widgets();
         const auto* activity = findActivityWidget(all);
         std::vector<StateInput> states;
         if (activity) states = readStates(*activity, r.bundle.app, o->states);
+        const widgetkit::HostStaticWidget* widget = nullptr;
+        for (const auto& w : all)
+            if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w); s && !widget)
+                widget = s;
+        const auto families = familiesOf(widget);
 
         // Drawn aside and moved in whole: a failure leaves a previous gallery as it was.
         std::optional<StagedFolder> staged;
@@ -404,49 +271,117 @@ Command galleryCommand() {
             throw InputError(e.what());
         }
 
-        Gallery gallery(staged->path(), options);
         std::vector<Section> sections;
-        const widgetkit::HostStaticWidget* widget = nullptr;
-        for (const auto& w : all)
-            if (const auto* s = std::get_if<widgetkit::HostStaticWidget>(&w); s && !widget)
-                widget = s;
+        std::vector<Job> jobs;
+        const auto add = [&](std::variant<WidgetSubject, ActivitySubject> subject, std::string name,
+                             std::string caption) {
+            Job job{requestWith(r.settings, own, std::move(subject)),
+                    std::move(name),
+                    std::move(caption),
+                    sections.size() - 1,
+                    std::nullopt,
+                    0};
+            jobs.push_back(std::move(job));
+        };
         if (widget) {
-            sections.push_back({"Today, from the store",
-                                storeCaption + (source.fromStore ? "" : " · " + source.reason),
-                                widgetFigures(gallery, *widget, "store", "Store")});
-            sections.push_back(exampleDays(gallery, *widget, r.bundle.app));
-        }
-        // The variants show what the store holds today, and the first example state.
-        VariantInputs variants;
-        if (widget) {
-            variants.widget = widget;
-            for (std::size_t i = 0; i < std::size(kFamilies); ++i) {
-                widgetkit::TimelineProviderContext ctx;
-                ctx.family = widgetkit::WidgetFamily::named(kFamilies[i]);
-                variants.entries[i] = firstEntry(requestTimeline(*widget, ctx));
+            sections.push_back({"Today, from the store", storeCaption, {}});
+            for (const auto& f : families)
+                add(WidgetSubject{f, "", record}, "store-" + f, "Store · " + f);
+            sections.push_back({"Example days",
+                                "Written by the phone app for today, then read by the widget",
+                                {}});
+            std::int64_t today;
+            {
+                const auto context = base.settings.context();
+                const foundation::ContextScope scope(context);
+                today = r.bundle.app.today();
             }
-        }
-        if (activity && !states.empty()) {
-            variants.activity = activity;
-            variants.context = widgetkit::HostActivityContext{
-                states.front().delivery.attributes ? *states.front().delivery.attributes
-                                                   : activity->defaultAttributes(),
-                states.front().delivery.state};
+            for (const auto& day : r.bundle.app.exampleDays)
+                for (const auto& f : families)
+                    add(WidgetSubject{f, "", day.record(today)}, "day-" + day.name + "-" + f,
+                        day.caption + " · " + f);
         }
         if (activity) {
-            for (auto& s : activitySections(gallery, *activity, states))
-                sections.push_back(std::move(s));
+            for (const auto& state : states) {
+                sections.push_back(
+                    {"Live activity: " + state.caption, state.delivery.state.json, {}});
+                for (auto presentation : kActivityPresentations) {
+                    if (inIsland(presentation) && !options.device->dynamicIsland) continue;
+                    const std::string p(toString(presentation));
+                    add(ActivitySubject{p, state.bytes, std::nullopt},
+                        "activity-" + state.name + "-" + p, p);
+                }
+            }
         } else {
             sections.push_back(
-                {"Live activity",
-                 "Not offered on system " + foundation::operatingSystemVersion().text(),
-                 {}});
+                {"Live activity", "Not offered on system " + base.settings.osVersion.text(), {}});
         }
 
-        const std::string settings = "System " + foundation::operatingSystemVersion().text() +
-                                     " · " + options.device->name + " · time zone " +
-                                     foundation::currentTimeZoneName();
-        const Matrix matrix = variantsMatrix(gallery, variants);
+        // The variants show what the store holds today, and the first example state.
+        Matrix matrix{"Variants",
+                      "Rows: how the phone is set up; lock-screen accessories are always vibrant, "
+                      "over the wallpaper. Columns: each family and live-activity form.",
+                      {},
+                      {}};
+        for (const auto& f : families) matrix.columns.push_back(f);
+        if (activity && !states.empty()) {
+            matrix.columns.emplace_back("lockScreen");
+            matrix.columns.emplace_back("compact island");
+        }
+        const auto setups = variantSetups(own, r.settings);
+        for (std::size_t row = 0; row < setups.size(); ++row) {
+            const auto& [label, setup] = setups[row];
+            matrix.rows.push_back(
+                {label, std::vector<std::optional<Figure>>(matrix.columns.size())});
+            for (std::size_t c = 0; c < matrix.columns.size(); ++c) {
+                const std::string column = c < families.size()    ? families[c]
+                                           : c == families.size() ? std::string("lockScreen")
+                                                                  : std::string("compact");
+                std::variant<WidgetSubject, ActivitySubject> subject =
+                    c < families.size()
+                        ? std::variant<WidgetSubject, ActivitySubject>(
+                              WidgetSubject{families[c], "", record})
+                        : ActivitySubject{column, states.front().bytes, std::nullopt};
+                Job job{requestWith(r.settings, setup, std::move(subject)),
+                        "variant-" + std::to_string(row + 1) + "-" + column,
+                        label + " · " + matrix.columns[c],
+                        0,
+                        row,
+                        c};
+                if (column == "compact" && !job.request.draw.device->dynamicIsland) continue;
+                jobs.push_back(std::move(job));
+            }
+        }
+
+        // Drawn on every core, each picture saved as soon as it is drawn.
+        std::optional<RecordSource> source;
+        const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
+            const Job& job = jobs[i];
+            const DrawResult drawn = r.executor.execute(job.request);
+            const std::string file = job.name + fileExtension(options.format);
+            savePicture((staged->path() / file).string(), *drawn.picture);
+            if (i == 0 && drawn.source) source = drawn.source;
+            return Figure{file, job.caption, drawn.picture->points.width};
+        };
+        const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
+            [&](std::size_t i, Figure* figure, std::exception_ptr error) {
+                if (error) std::rethrow_exception(error);
+                if (jobs[i].row)
+                    matrix.rows[*jobs[i].row].cells[jobs[i].column] = std::move(*figure);
+                else
+                    sections[jobs[i].section].figures.push_back(std::move(*figure));
+            };
+        runInOrder(jobs.size(), work, deliver);
+        if (widget && source && !source->fromStore) sections.front().note += " · " + source->reason;
+
+        std::string zone;
+        {
+            const auto context = base.settings.context();
+            const foundation::ContextScope scope(context);
+            zone = foundation::currentTimeZoneName();
+        }
+        const std::string settings = "System " + base.settings.osVersion.text() + " · " +
+                                     options.device->name + " · time zone " + zone;
         writeOutput((staged->path() / "index.html").string(),
                     galleryPage(sections, settings, matrix));
         try {
@@ -454,10 +389,10 @@ Command galleryCommand() {
         } catch (const std::runtime_error& e) {
             throw InputError(e.what());
         }
-        json::Value line{{"index", (dir / "index.html").string()}, {"images", gallery.count()}};
-        if (widget) addSource(line, source);
+        json::Value line{{"index", (dir / "index.html").string()}, {"images", jobs.size()}};
+        if (widget && source) addSource(line, *source);
         json::print(r.out, line);
-        if (widget) noteSource(r.err, source);
+        if (widget && source) noteSource(r.err, *source);
         return 0;
     };
     return c;

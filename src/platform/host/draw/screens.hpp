@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/os_version.hpp"
 #include "platform/host/draw/presentations.hpp"
 #include "platform/toolkit/environment.hpp"
 #include "platform/toolkit/geometry.hpp"
@@ -54,6 +55,8 @@ struct DrawOptions {
     double scale = 3;  // pixels per point, PNG only
     ImageFormat format = ImageFormat::png;
     Appearance appearance = {};
+    // The phone's system version: from 17 the home screen gives widgets content margins.
+    foundation::OperatingSystemVersion system = foundation::kNewestSimulatedVersion;
 };
 
 // A drawn picture: PNG or SVG bytes, and the text runs whose face was not the one chosen.

@@ -6,7 +6,8 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/host/cli/command_table.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/presentations.hpp"
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
@@ -111,22 +112,44 @@ struct Drawn {
     double width;
 };
 
-std::vector<Drawn> drawStep(const widgetkit::HostActivityWidget& widget, const ActivityStep& step,
-                            const std::filesystem::path& dir, const DrawOptions& draw) {
-    const widgetkit::HostActivityContext context{step.attributes, step.delivery->state};
-    std::vector<Drawn> drawn;
-    for (auto presentation : kActivityPresentations) {
-        // A phone without an island shows the activity on its lock screen alone.
-        if (inIsland(presentation) && !draw.device->dynamicIsland) continue;
-        const std::string name(toString(presentation));
-        const Picture picture =
-            drawActivity(activityPresentationContent(widget, context, presentation), draw);
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "%03d-", step.line);
-        const std::string file = prefix + name + fileExtension(draw.format);
-        savePicture((dir / file).string(), picture);
-        drawn.push_back({name, file, picture.points.width});
+// Every applied state drawn in each presentation the phone has, through the executor on every
+// core, each picture saved as soon as it is drawn; the figures by the payload's line.
+std::map<int, std::vector<Drawn>> drawSteps(Executor& executor,
+                                            const widgetkit::ActivityPlayback& playback,
+                                            const std::filesystem::path& dir,
+                                            const DrawRequest& base) {
+    struct Job {
+        const ActivityStep* step;
+        std::string presentation;
+    };
+    std::vector<Job> jobs;
+    for (const auto& step : playback.steps) {
+        if (step.outcome != ActivityOutcome::applied) continue;
+        for (auto presentation : kActivityPresentations) {
+            // A phone without an island shows the activity on its lock screen alone.
+            if (inIsland(presentation) && !base.draw.device->dynamicIsland) continue;
+            jobs.push_back({&step, std::string(toString(presentation))});
+        }
     }
+    std::map<int, std::vector<Drawn>> drawn;
+    const std::function<Drawn(std::size_t)> work = [&](std::size_t i) {
+        const Job& job = jobs[i];
+        DrawRequest request = base;
+        request.subject = ActivitySubject{job.presentation, job.step->delivery->state.json,
+                                          job.step->attributes.json};
+        const DrawResult result = executor.execute(request);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%03d-", job.step->line);
+        const std::string file = prefix + job.presentation + fileExtension(base.draw.format);
+        savePicture((dir / file).string(), *result.picture);
+        return Drawn{job.presentation, file, result.picture->points.width};
+    };
+    const std::function<void(std::size_t, Drawn*, std::exception_ptr)> deliver =
+        [&](std::size_t i, Drawn* d, std::exception_ptr error) {
+            if (error) std::rethrow_exception(error);
+            drawn[jobs[i].step->line].push_back(std::move(*d));
+        };
+    runInOrder(jobs.size(), work, deliver);
     return drawn;
 }
 
@@ -148,10 +171,11 @@ std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivi
     return arrivals;
 }
 
-void reportReplay(const widgetkit::HostActivityWidget& widget,
-                  const widgetkit::ActivityPlayback& playback,
-                  const std::optional<std::filesystem::path>& outDir, const DrawOptions& draw,
+void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playback,
+                  const std::optional<std::filesystem::path>& outDir, const DrawRequest& draw,
                   std::ostream& out, const std::string& index) {
+    const auto drawnSteps =
+        outDir ? drawSteps(executor, playback, *outDir, draw) : std::map<int, std::vector<Drawn>>{};
     mstch::array rows;
     for (const auto& step : playback.steps) {
         if (step.outcome == ActivityOutcome::failed) {
@@ -189,7 +213,8 @@ void reportReplay(const widgetkit::HostActivityWidget& widget,
         if (step.stale) line["stale"] = *step.stale;
         if (outDir && step.outcome == ActivityOutcome::applied) {
             json::Value files;
-            for (const auto& d : drawStep(widget, step, *outDir, draw)) {
+            const auto found = drawnSteps.find(step.line);
+            for (const auto& d : found == drawnSteps.end() ? std::vector<Drawn>{} : found->second) {
                 files[d.presentation] = d.file;
                 pictures.push_back(mstch::map{
                     {"file", d.file}, {"width", std::to_string(static_cast<long>(d.width))}});
@@ -239,7 +264,7 @@ struct ReplayOptions {
     std::string file;
     std::string out;
     bool strict = false;
-    DrawChoice draw;
+    OptionValues draw;
 };
 
 // Under --strict a payload that failed or was ignored fails the run, after the whole report.
@@ -271,25 +296,29 @@ Command activityReplayCommand() {
         app.add_flag("--strict", o->strict,
                      "exit 1 when a payload failed or was ignored (for CI); the\n"
                      "report is printed whole first");
-        declareDrawOptions(app, o->draw, {"png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
         if (o->file.empty()) throw UsageError("activity replay needs FILE or -");
-        const DrawOptions draw = drawOptions(o->draw);
+        OptionValues values = r.settings;
+        values.insert(o->draw.begin(), o->draw.end());
+        if (!values.count("format")) values["format"] = "png";
+        const auto options = resolveOptions(values);
+        const DrawRequest draw{ActivitySubject{}, options.settings, options.draw, true, false};
         const auto all = r.bundle.widgets();
         const auto& widget = activityWidget(all);
         const std::string text = readInputArgument(o->file);
         const auto playback =
             widgetkit::playActivity(readArrivals(widget, text), widget.defaultAttributes());
         if (o->out.empty()) {
-            reportReplay(widget, playback, std::nullopt, draw, r.out);
+            reportReplay(r.executor, playback, std::nullopt, draw, r.out);
             return replayStatus(*o, playback, r.err);
         }
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
         StagedFolder staged(o->out);
         try {
-            reportReplay(widget, playback, staged.path(), draw, r.out,
+            reportReplay(r.executor, playback, staged.path(), draw, r.out,
                          (std::filesystem::path(o->out) / "index.html").string());
             staged.commit();
         } catch (const std::runtime_error& e) {

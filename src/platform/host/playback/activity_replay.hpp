@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/draw/screens.hpp"
+#include "platform/host/draw/executor.hpp"
 #include "platform/widgetkit/activity_lifecycle.hpp"
 
 namespace host {
@@ -18,11 +18,11 @@ std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivi
                                                      std::string_view text);
 
 // Prints the playback as JSON Lines, one per payload then a summary; with `outDir` each applied
-// state is drawn in every presentation and the folder gets an index.html filmstrip; the summary
-// names the page as `index` (where the folder ends up when it is built aside), else as written.
-void reportReplay(const widgetkit::HostActivityWidget& widget,
-                  const widgetkit::ActivityPlayback& playback,
-                  const std::optional<std::filesystem::path>& outDir, const DrawOptions& draw,
+// state is drawn in every presentation (through `executor`, with the settings and options of
+// `draw`) and the folder gets an index.html filmstrip; the summary names the page as `index`
+// (where the folder ends up when it is built aside), else as written.
+void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playback,
+                  const std::optional<std::filesystem::path>& outDir, const DrawRequest& draw,
                   std::ostream& out, const std::string& index = {});
 
 }  // namespace host

@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "platform/foundation/calendar.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/foundation/platform_context.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
@@ -67,7 +69,13 @@ class VirtualHost : public playback::Stage {
   public:
     VirtualHost(const widgetkit::HostStaticWidget& widget, const widgetkit::HostAppSide& app,
                 widgetkit::TimelineProviderContext context)
-        : widget_(widget), app_(app), container_(app.suite), context_(context) {}
+        : widget_(widget), app_(app), container_(app.suite), context_(context) {
+        // The line's zone, the host's own clock and container.
+        platform_ = foundation::currentContext();
+        platform_.containerRoot = container_.root();
+        platform_.clock = clock_.clock();
+        platform_.storeReading = nullptr;
+    }
 
     void setTime(Date at) override { clock_.set(at); }
 
@@ -94,16 +102,20 @@ class VirtualHost : public playback::Stage {
     }
 
     widgetkit::HostTimeline requestTimeline(Date at) override {
-        // Classified before the provider reads, from the store and the clock's day as they are
+        // Classified from the provider's own reading of the store, on the clock's day as it is
         // now: a later write or midnight must not explain an earlier request.
-        sources_.push_back(recordSource(app_));
+        const foundation::ContextScope scope(platform_);
         const std::string where = " at " + json::moment(at);
-        auto timeline = host::requestTimeline(widget_, context_, where);
-        firstEntry(timeline, where);
-        return timeline;
+        std::optional<widgetkit::HostTimeline> timeline;
+        sources_.push_back(askingProvider(app_, std::nullopt, [&] {
+            timeline = host::requestTimeline(widget_, context_, where);
+        }));
+        firstEntry(*timeline, where);
+        return std::move(*timeline);
     }
 
     std::string freshMembers(Date at) override {
+        const foundation::ContextScope scope(platform_);
         return requestSnapshot(widget_, context_, " at " + json::moment(at)).membersJSON;
     }
 
@@ -117,11 +129,13 @@ class VirtualHost : public playback::Stage {
     TemporaryContainer container_;
     VirtualClock clock_;
     widgetkit::TimelineProviderContext context_;
+    foundation::PlatformContext platform_;
 };
 
 struct Drawing {
     std::filesystem::path dir;  // where pictures and page are drawn
     std::vector<widgetkit::WidgetFamily> families;
+    RequestSettings settings;
     DrawOptions options;
     std::string index;  // where the page ends up, as printed
 };
@@ -132,20 +146,44 @@ struct Figure {
     double width;  // points
 };
 
-std::vector<Figure> drawRequest(const widgetkit::HostStaticWidget& widget,
-                                const playback::TimelineRequested& request,
-                                const Drawing& drawing) {
-    std::vector<Figure> figures;
-    for (const auto& family : drawing.families) {
-        widgetkit::EnvironmentScope scope({family});
-        const Picture picture = drawWidget(widget.content(request.shown), family, drawing.options);
+// Every request's entry drawn in each family through the executor, on every core, each picture
+// saved as soon as it is drawn; the figures by request number (from 1).
+std::vector<std::vector<Figure>> drawRequests(Executor& executor,
+                                              const widgetkit::HostStaticWidget& widget,
+                                              const playback::Playback& played,
+                                              const Drawing& drawing) {
+    struct Job {
+        int number;
+        widgetkit::WidgetFamily family;
+        const widgetkit::HostEntry* shown;
+    };
+    std::vector<Job> jobs;
+    int requests = 0;
+    for (const auto& event : played.events)
+        if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
+            requests = std::max(requests, r->number);
+            for (const auto& family : drawing.families)
+                jobs.push_back({r->number, family, &r->shown});
+        }
+    std::vector<std::vector<Figure>> figures(static_cast<std::size_t>(requests) + 1);
+    const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
+        const Job& job = jobs[i];
+        DrawRequest request{WidgetSubject{job.family.name(), widget.kind, std::nullopt, *job.shown},
+                            drawing.settings, drawing.options, true, false};
+        const DrawResult drawn = executor.execute(request);
         char number[16];
-        std::snprintf(number, sizeof number, "%03d", request.number);
+        std::snprintf(number, sizeof number, "%03d", job.number);
         const std::string file =
-            std::string(number) + "-" + family.name() + fileExtension(drawing.options.format);
-        savePicture((drawing.dir / file).string(), picture);
-        figures.push_back({family.name(), file, picture.points.width});
-    }
+            std::string(number) + "-" + job.family.name() + fileExtension(drawing.options.format);
+        savePicture((drawing.dir / file).string(), *drawn.picture);
+        return Figure{job.family.name(), file, drawn.picture->points.width};
+    };
+    const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
+        [&](std::size_t i, Figure* figure, std::exception_ptr error) {
+            if (error) std::rethrow_exception(error);
+            figures[static_cast<std::size_t>(jobs[i].number)].push_back(std::move(*figure));
+        };
+    runInOrder(jobs.size(), work, deliver);
     return figures;
 }
 
@@ -310,9 +348,9 @@ std::string filmstrip(const playback::Span& span, const playback::Playback& play
 // ---- JSON Lines -------------------------------------------------------------------------------
 
 // `sources` holds one per request, in their order.
-void report(const widgetkit::HostStaticWidget& widget, const playback::Span& span,
-            const playback::Playback& played, const std::vector<RecordSource>& sources,
-            const std::optional<Drawing>& drawing, std::ostream& out) {
+void report(const playback::Span& span, const playback::Playback& played,
+            const std::vector<RecordSource>& sources, const std::optional<Drawing>& drawing,
+            const std::vector<std::vector<Figure>>& drawn, std::ostream& out) {
     std::vector<Column> columns;
     for (const auto& event : played.events) {
         if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
@@ -341,9 +379,9 @@ void report(const widgetkit::HostStaticWidget& widget, const playback::Span& spa
             Column column{r->at, r->trigger, &source, {}};
             if (drawing) {
                 json::Value pictures;
-                for (auto& f : drawRequest(widget, *r, *drawing)) {
+                for (const auto& f : drawn.at(static_cast<std::size_t>(r->number))) {
                     pictures[f.family] = f.file;
-                    column.figures.push_back(std::move(f));
+                    column.figures.push_back(f);
                 }
                 line["pictures"] = std::move(pictures);
             }
@@ -384,7 +422,7 @@ struct SimulateOptions {
     std::string out;
     std::string kind;
     std::string failOnStale;
-    DrawChoice draw;
+    OptionValues draw;
     CLI::Option* lateOption = nullptr;
     CLI::Option* failOnStaleOption = nullptr;
 };
@@ -450,12 +488,12 @@ Command simulateCommand() {
                            "exit 1 when a stale span is longer than this (for CI);\n"
                            "the report is printed whole first")
                 ->type_name("SECONDS");
-        declareDrawOptions(app, o->draw, {"png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
-        if (!r.settings.now.empty())
+        if (r.settings.count("now"))
             throw UsageError("simulate keeps its own clock, from --from on; leave out --now");
-        if (r.settings.containerGiven)
+        if (r.settings.count("container"))
             throw UsageError(
                 "simulate plays against a temporary store of its own; leave out --container");
         if (o->from.empty() || o->until.empty())
@@ -486,13 +524,16 @@ Command simulateCommand() {
         std::optional<Drawing> drawing;
         std::optional<StagedFolder> staged;
         if (!o->out.empty()) {
-            const DrawOptions options = drawOptions(o->draw);
+            OptionValues values = r.settings;
+            values.insert(o->draw.begin(), o->draw.end());
+            if (!values.count("format")) values["format"] = "png";
+            const auto options = resolveOptions(values);
             try {
                 staged.emplace(o->out);
             } catch (const std::runtime_error& e) {
                 throw InputError(e.what());
             }
-            drawing = Drawing{staged->path(), families, options,
+            drawing = Drawing{staged->path(), families, options.settings, options.draw,
                               (std::filesystem::path(o->out) / "index.html").string()};
         }
         widgetkit::TimelineProviderContext context;
@@ -504,7 +545,9 @@ Command simulateCommand() {
             played = playback::playTimeline(span, actions, host);
             sources = host.takeSources();
         }
-        report(widget, span, played, sources, drawing, r.out);
+        const auto drawn = drawing ? drawRequests(r.executor, widget, played, *drawing)
+                                   : std::vector<std::vector<Figure>>{};
+        report(span, played, sources, drawing, drawn, r.out);
         if (staged) {
             try {
                 staged->commit();

@@ -47,10 +47,8 @@ Command previewCommand() {
         options.port = static_cast<std::uint16_t>(o->port);
         options.recordFile = o->record;
         options.stateFile = o->state;
-        options.program = thisProgram();
-        options.now = r.settings.now;
-
-        return runPreview(r.bundle, options, r.out);
+        options.now = r.settings.count("now") ? r.settings.at("now") : std::string();
+        return runPreview(r.bundle, r.executor, options, r.out);
     };
     return c;
 }

@@ -3,8 +3,9 @@
 
 namespace host {
 
-int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
-    return preview::run(bundle, options, out);
+int runPreview(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
+               std::ostream& out) {
+    return preview::run(bundle, executor, options, out);
 }
 
 }  // namespace host

@@ -5,10 +5,11 @@
 
 namespace host {
 
-int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
+int runPreview(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
+               std::ostream& out) {
     const auto* entry = static_cast<const preview::Entry*>(
         loadModuleTable(preview::kModuleFile, preview::kEntrySymbol, preview::kEntryVersion));
-    return entry->run(bundle, options, out);
+    return entry->run(bundle, executor, options, out);
 }
 
 }  // namespace host

@@ -23,10 +23,12 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/os_version.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/property_list_check.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli/cli.hpp"
-#include "platform/host/draw/draw_options.hpp"
+#include "platform/host/draw/executor.hpp"
+#include "platform/host/draw/options.hpp"
 #include "platform/host/draw/presentations.hpp"
 #include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
@@ -139,19 +141,18 @@ struct PictureRequest {
     bool widget = true;
     std::string name;                                 // family or presentation
     std::optional<std::vector<std::int64_t>> fields;  // the record's or the state's
-    std::map<std::string, std::string> draw;          // the drawing options given, as the CLI
-    std::string version;                              // the system version, as given
-    std::string zone;
-    std::string nowText;  // empty: the host's clock
-    std::optional<foundation::Date> now;
-    std::string key;  // the cache's key
+    ResolvedOptions options;                          // the host's settings and the phone's
+    std::string key;                                  // the cache's key
 };
 
 }  // namespace
 
 struct PreviewServer::Impl {
     const HostBundle& bundle;
+    Executor& executor;
     PreviewOptions options;
+    // The line's settings (zone, clock, container), for the server's own threads.
+    foundation::PlatformContext lineContext;
     std::vector<widgetkit::HostWidget> widgets;
     const widgetkit::HostStaticWidget* widget = nullptr;
     const widgetkit::HostActivityWidget* activity = nullptr;
@@ -162,17 +163,10 @@ struct PreviewServer::Impl {
     std::string dayField;  // the record's field that holds its day, when the app dates records
     PictureCache cache;
 
-    // A folder of the server's own: the record file's store, the store for values typed on the
-    // page, and the files handed to the drawing processes.
+    // A folder of the server's own for the record file's store; values typed on the page are
+    // drawn from a store in memory.
     std::filesystem::path workDir;
-    std::filesystem::path storeRoot;   // where the record shown without typed values lives
-    std::filesystem::path fieldsRoot;  // a store for typed values
-    std::filesystem::path typedPlist;  // its suite
-    std::atomic<std::uint64_t> fileCounter{0};
-
-    // The platform's settings (container, zone, clock) are the process's: a request that reads
-    // the store sets them, reads and puts them back while holding this.
-    std::mutex hostMutex;
+    std::filesystem::path storeRoot;  // where the record shown without typed values lives
 
     std::mutex inputsMutex;  // the state below
     std::optional<std::vector<std::int64_t>> state;
@@ -191,10 +185,12 @@ struct PreviewServer::Impl {
     int port = 0;
     bool started = false;
 
-    Impl(const HostBundle& b, PreviewOptions o)
+    Impl(const HostBundle& b, Executor& e, PreviewOptions o)
         : bundle(b),
+          executor(e),
           options(std::move(o)),
-          version(foundation::operatingSystemVersion()),
+          lineContext(foundation::currentContext()),
+          version(foundation::runningVersion()),
           defaultZone(foundation::currentTimeZoneName()),
           cache(options.cacheEntries, options.cacheBytes) {}
 
@@ -203,47 +199,14 @@ struct PreviewServer::Impl {
         if (!workDir.empty()) std::filesystem::remove_all(workDir, ec);
     }
 
-    // ---- the host's settings for one request ----------------------------------------------
-
-    void restoreClock() const {
-        if (defaultNow)
-            foundation::setClock([m = *defaultNow] { return m; });
-        else
-            foundation::useSystemClock();
+    // The line's settings with the store the page shows.
+    foundation::PlatformContext storeContext() const {
+        auto context = lineContext;
+        context.containerRoot = storeRoot;
+        context.storeReading = nullptr;
+        if (defaultNow) context.clock = foundation::fixedClock(*defaultNow);
+        return context;
     }
-
-    // Sets the container root, zone and clock for as long as it lives; the caller holds
-    // hostMutex.
-    class Settings {
-      public:
-        Settings(const Impl& impl, const std::filesystem::path& root, const std::string& zone,
-                 std::optional<foundation::Date> now)
-            : impl_(impl),
-              root_(foundation::containerRoot()),
-              zone_(foundation::currentTimeZoneName()) {
-            if (!foundation::setCurrentTimeZone(zone))
-                throw HttpError{
-                    400, "unknown time zone " + zone + " (an IANA name such as Europe/Moscow)"};
-            foundation::setContainerRoot(root);
-            if (!now) now = impl.defaultNow;
-            if (now)
-                foundation::setClock([m = *now] { return m; });
-            else
-                foundation::useSystemClock();
-        }
-        ~Settings() {
-            foundation::setContainerRoot(root_);
-            foundation::setCurrentTimeZone(zone_);
-            impl_.restoreClock();
-        }
-        Settings(const Settings&) = delete;
-        Settings& operator=(const Settings&) = delete;
-
-      private:
-        const Impl& impl_;
-        std::filesystem::path root_;
-        std::string zone_;
-    };
 
     // ---- inputs --------------------------------------------------------------------------
 
@@ -259,11 +222,9 @@ struct PreviewServer::Impl {
             bytes = readInputArgument(options.recordFile);
         } catch (const InputError&) {
             if (atStart) throw;
-            std::lock_guard lock(hostMutex);
             removeStoreValue(storePlist(), bundle.app.recordKey);
             return;
         }
-        std::lock_guard lock(hostMutex);
         try {
             writeStoreValue(storePlist(), bundle.app.recordKey, bytes, StoredKind::data);
         } catch (const std::runtime_error& e) {
@@ -309,8 +270,8 @@ struct PreviewServer::Impl {
         }
         json::Value record;
         {
-            std::lock_guard lock(hostMutex);
-            Settings settings(*this, storeRoot, defaultZone, std::nullopt);
+            const auto context = storeContext();
+            const foundation::ContextScope scope(context);
             const auto source = recordSource(bundle.app);
             addSource(record, source);
             std::optional<std::vector<std::int64_t>> values;
@@ -322,11 +283,11 @@ struct PreviewServer::Impl {
                     values = integerMembers(std::string(data->begin(), data->end()), recordFields);
             }
             record["fields"] = fieldsJSON(recordFields, values);
-            record["today"] = startOfHostDay();
+            record["today"] = bundle.app.today();
             if (!bundle.app.exampleDays.empty())
                 record["defaults"] = fieldsJSON(
                     recordFields,
-                    integerMembers(bundle.app.exampleDays.front().record(startOfHostDay()),
+                    integerMembers(bundle.app.exampleDays.front().record(bundle.app.today()),
                                    recordFields));
         }
         record["from"] = options.recordFile.empty() ? "the store in " + storeRoot.string()
@@ -346,6 +307,8 @@ struct PreviewServer::Impl {
                              {"now", options.now},
                              {"device", defaultDevice().name}};
         out["settings"] = std::move(settings);
+        // The phone's controls are built from the host's options table and its rules.
+        out["options"] = json::Value::parse(optionTableJson());
         json::Value devicesList = json::Value::array();
         for (const auto& d : devices())
             devicesList.push_back(json::Value{{"name", d.name},
@@ -440,224 +403,77 @@ struct PreviewServer::Impl {
         if (const auto gen = take("generation"); !gen.empty() && !wholeNumber(gen))
             throw HttpError{400, "generation: " + gen + " is not a whole number"};
 
-        const std::string device = take("device");
-        if (!device.empty() && !deviceNamed(device))
-            throw HttpError{400, "unknown device " + device + " (" + deviceNames() + ")"};
-        const std::string scale = take("scale");
-        if (!scale.empty() && scale != "1" && scale != "2" && scale != "3")
-            throw HttpError{400, "scale: " + scale + " is not 1, 2 or 3"};
-        const std::string mode = take("rendering-mode");
-        if (!mode.empty() && mode != "fullColor" && mode != "accented")
-            throw HttpError{400, "unknown rendering mode " + mode + " (fullColor, accented)"};
-        const std::string tint = take("tint");
-        if (!tint.empty() && !colorNamed(tint))
-            throw HttpError{400, "tint: " + tint + " is not a colour #RRGGBB"};
-        const std::string scheme = take("color-scheme");
-        if (!scheme.empty() && scheme != "light" && scheme != "dark")
-            throw HttpError{400, "unknown colour scheme " + scheme + " (light, dark)"};
-        const std::string size = take("dynamic-type");
-        if (!size.empty() && !dynamicTypeSizeNamed(size))
-            throw HttpError{400, "unknown text size " + size};
-        const std::string wallpaper = take("wallpaper");
-        if (!wallpaper.empty() && !colorNamed(wallpaper))
-            throw HttpError{400, "wallpaper: " + wallpaper + " is not a colour #RRGGBB"};
-
-        r.version = take("os-version");
-        auto running = version;
-        if (!r.version.empty()) {
-            const auto parsed = foundation::OperatingSystemVersion::parse(r.version);
-            if (!parsed) throw HttpError{400, "os-version: " + r.version + " is not X.Y or X.Y.Z"};
-            running = *parsed;
-        }
-        r.version = running.text();
-        if (mode == "accented" && running < foundation::OperatingSystemVersion{18, 0, 0})
+        if (given.count("container"))
             throw HttpError{400,
-                            "rendering-mode accented needs system 18.0 or later: the home "
-                            "screen is tinted only from 18.0"};
-        if (!tint.empty() && mode != "accented")
-            throw HttpError{400,
-                            "tint colours the accented home screen: give rendering-mode "
-                            "accented with it"};
-
-        r.zone = take("time-zone");
-        if (r.zone.empty()) r.zone = defaultZone;
-        r.nowText = take("now");
-        if (!r.nowText.empty()) {
-            r.now = parseMoment(r.nowText);
-            if (!r.now)
-                throw HttpError{400, "now: cannot read " + r.nowText +
-                                         " (ISO-8601 with offset, or @seconds, from " +
-                                         kMomentRange + ")"};
+                            "container is the preview's own: it shows the store it was "
+                            "started with"};
+        // Every other parameter is an option of the host's table; the page fills in the
+        // host's own zone, clock and system version.
+        OptionValues settings;
+        for (auto it = given.begin(); it != given.end();) {
+            if (optionNamed(it->first) == nullptr || it->first == "format") {
+                ++it;
+                continue;
+            }
+            if (it->second.empty()) throw HttpError{400, it->first + " is empty"};
+            settings[it->first] = it->second;
+            it = given.erase(it);
         }
         if (!given.empty()) throw HttpError{400, "unknown parameter " + given.begin()->first};
-
-        for (const auto& [key, value] :
-             {std::pair<const char*, const std::string&>{"device", device},
-              {"scale", scale},
-              {"rendering-mode", mode},
-              {"tint", tint},
-              {"color-scheme", scheme},
-              {"dynamic-type", size},
-              {"wallpaper", wallpaper}})
-            if (!value.empty()) r.draw[key] = value;
+        if (!settings.count("time-zone")) settings["time-zone"] = defaultZone;
+        if (!settings.count("os-version")) settings["os-version"] = version.text();
+        if (!settings.count("now") && !options.now.empty()) settings["now"] = options.now;
+        settings["format"] = "png";
+        try {
+            r.options = resolveOptions(settings, "");
+        } catch (const UsageError& e) {
+            throw HttpError{400, e.what()};
+        }
+        r.options.settings.container = storeRoot;
 
         // The key names everything the picture depends on: without typed values the store's
         // record, so its generation; without a time the host's clock, to the minute.
-        r.key = std::string(isWidget ? "widget/" : "activity/") + name + "?v=" + r.version +
-                "&z=" + r.zone;
-        for (const auto& [k, v] : r.draw) r.key += "&" + k + "=" + v;
+        r.key = std::string(isWidget ? "widget/" : "activity/") + name + "?";
+        for (const auto& [k, v] : settings) r.key += k + "=" + v + "&";
         if (r.fields)
-            for (auto v : *r.fields) r.key += "&f=" + std::to_string(v);
+            for (auto v : *r.fields) r.key += "f=" + std::to_string(v) + "&";
         if (isWidget) {
             if (!r.fields) {
                 std::lock_guard lock(eventsMutex);
-                r.key += "&g=" + std::to_string(generation);
+                r.key += "g=" + std::to_string(generation);
             }
-            if (!r.now && !defaultNow)
+            if (!settings.count("now"))
                 r.key +=
                     "&m=" + std::to_string(std::chrono::duration_cast<std::chrono::minutes>(
                                                std::chrono::system_clock::now().time_since_epoch())
                                                .count());
-            else
-                r.key += "&t=" + (r.now ? r.nowText : options.now);
         }
         return r;
     }
 
-    DrawOptions drawOptionsFor(const PictureRequest& r) const {
-        DrawChoice choice;
-        choice.format = "png";
-        const auto get = [&](const char* key) {
-            const auto found = r.draw.find(key);
-            return found == r.draw.end() ? std::string() : found->second;
-        };
-        choice.device = get("device");
-        choice.scale = get("scale");
-        choice.renderingMode = get("rendering-mode");
-        choice.tint = get("tint");
-        choice.colorScheme = get("color-scheme");
-        choice.dynamicType = get("dynamic-type");
-        choice.wallpaper = get("wallpaper");
-        return drawOptions(choice);
-    }
-
-    std::string drawHere(const PictureRequest& r) {
-        const DrawOptions options = drawOptionsFor(r);
-        Picture picture;
-        if (r.widget) {
-            const auto family = widgetkit::WidgetFamily::named(r.name);
-            std::optional<widgetkit::HostEntry> entry;
-            {
-                std::lock_guard lock(hostMutex);
-                std::filesystem::path root = storeRoot;
-                if (r.fields) {
-                    // The typed record in a store only this server reads, under the lock: written
-                    // in place, without the app's lock and flush, which would cost more than the
-                    // picture.
-                    root = fieldsRoot;
-                    std::ofstream file(typedPlist, std::ios::binary | std::ios::trunc);
-                    file << suiteHoldingData(bundle.app.recordKey,
-                                             objectOf(recordFields, *r.fields));
-                    file.close();
-                    if (!file) throw HttpError{500, "cannot write " + typedPlist.string()};
-                }
-                Settings settings(*this, root, r.zone, r.now);
-                widgetkit::TimelineProviderContext context;
-                context.family = family;
-                entry = firstEntry(requestTimeline(*widget, context));
-            }
-            widgetkit::EnvironmentScope scope({family});
-            picture = drawWidget(widget->content(*entry), family, options);
-        } else {
-            if (activity == nullptr)
-                throw HttpError{422, "the live activity is not offered on system " + r.version};
-            const auto presentation = *activityPresentationNamed(r.name);
-            if (inIsland(presentation) && !options.device->dynamicIsland)
-                throw HttpError{422, "the " + options.device->name + " phone (" +
-                                         screenName(*options.device) + ") has no Dynamic Island"};
-            {
-                std::lock_guard lock(hostMutex);
-                Settings settings(*this, storeRoot, r.zone, r.now);  // checks the zone
-            }
-            const auto delivery =
-                widgetkit::readActivityDelivery(*activity, objectOf(stateFields, *r.fields));
-            if (!delivery) throw HttpError{400, decodingMessage(delivery.error())};
-            const widgetkit::HostActivityContext context{activity->defaultAttributes(),
-                                                         delivery->state};
-            picture = drawActivity(activityPresentationContent(*activity, context, presentation),
-                                   options);
-        }
-        if (!picture.wrongFaces.empty())
-            throw HttpError{500, "text drawn in a fallback face: " + picture.wrongFaces.front()};
-        return std::move(picture.bytes);
-    }
-
-    // Another system version is drawn by the host program in a process of its own.
-    std::string drawElsewhere(const PictureRequest& r) {
-        const std::string n = std::to_string(++fileCounter);
-        const auto out = workDir / ("picture-" + n + ".png");
-        const auto errors = workDir / ("picture-" + n + ".txt");
-        const auto input = workDir / ("input-" + n + ".json");
-        std::vector<std::string> args = {options.program.string()};
-        if (r.widget) {
-            args.insert(args.end(), {"render", "--family", r.name});
-            if (r.fields) {
-                writeOutput(input.string(), objectOf(recordFields, *r.fields));
-                args.insert(args.end(), {"--record", input.string()});
-            } else {
-                args.insert(args.end(), {"--container", storeRoot.string()});
-            }
-        } else {
-            writeOutput(input.string(), objectOf(stateFields, *r.fields));
-            args.insert(args.end(),
-                        {"activity", "--state", input.string(), "--presentation", r.name});
-        }
-        args.insert(args.end(), {"--format", "png", "--out", out.string(), "--os-version",
-                                 r.version, "--time-zone", r.zone});
-        const std::string now = r.now ? r.nowText : options.now;
-        if (!now.empty()) args.insert(args.end(), {"--now", now});
-        for (const auto& [k, v] : r.draw) args.insert(args.end(), {"--" + k, v});
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (spawned == 0)
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        std::error_code ec;
-        std::string bytes, message;
-        try {
-            if (spawned == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                bytes = readFileArgument(out.string());
-            else if (spawned == 0)
-                message = firstLine(readFileArgument(errors.string()));
-        } catch (const std::exception&) {
-        }
-        for (const auto& p : {out, errors, input}) std::filesystem::remove(p, ec);
-        if (spawned != 0) throw HttpError{500, "cannot run " + args.front()};
-        if (!WIFEXITED(status) || WEXITSTATUS(status) > 2)
-            throw HttpError{500, "the drawing process failed" +
-                                     (message.empty() ? std::string() : ": " + message)};
-        if (WEXITSTATUS(status) == 2) throw HttpError{400, message};
-        if (WEXITSTATUS(status) == 1) throw HttpError{422, message};
-        if (bytes.empty()) throw HttpError{500, "the drawing process wrote no picture"};
-        return bytes;
+    std::string draw(const PictureRequest& r) {
+        DrawRequest request;
+        request.settings = r.options.settings;
+        request.draw = r.options.draw;
+        request.tree = false;
+        if (r.widget)
+            request.subject = WidgetSubject{
+                r.name, "",
+                r.fields ? std::optional(objectOf(recordFields, *r.fields)) : std::nullopt,
+                std::nullopt};
+        else
+            request.subject =
+                ActivitySubject{r.name, objectOf(stateFields, *r.fields), std::nullopt};
+        DrawResult drawn = executor.execute(request);
+        if (!drawn.picture->wrongFaces.empty())
+            throw HttpError{500,
+                            "text drawn in a fallback face: " + drawn.picture->wrongFaces.front()};
+        return std::move(drawn.picture->bytes);
     }
 
     std::shared_ptr<const std::string> picture(const PictureRequest& r) {
         if (auto kept = cache.find(r.key)) return kept;
-        auto bytes = std::make_shared<const std::string>(
-            r.version == version.text() ? drawHere(r) : drawElsewhere(r));
+        auto bytes = std::make_shared<const std::string>(draw(r));
         cache.insert(r.key, bytes);
         return bytes;
     }
@@ -729,6 +545,9 @@ struct PreviewServer::Impl {
 
     void route() {
         server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        // Small answers go out at once instead of waiting for the peer's delayed
+        // acknowledgement.
+        server.set_tcp_nodelay(true);
         server.set_payload_max_length(kMaxBody);
         server.set_keep_alive_max_count(100);
         server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
@@ -813,8 +632,8 @@ struct PreviewServer::Impl {
     }
 };
 
-PreviewServer::PreviewServer(const HostBundle& bundle, PreviewOptions options)
-    : impl_(std::make_unique<Impl>(bundle, std::move(options))) {
+PreviewServer::PreviewServer(const HostBundle& bundle, Executor& executor, PreviewOptions options)
+    : impl_(std::make_unique<Impl>(bundle, executor, std::move(options))) {
     Impl& m = *impl_;
     if (m.options.recordFile == "-" && m.options.stateFile == "-")
         throw UsageError("--record and --state cannot both read standard input");
@@ -850,10 +669,6 @@ PreviewServer::PreviewServer(const HostBundle& bundle, PreviewOptions options)
     if (ec) pattern = "/tmp/quillon-preview-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw InputError("cannot create a working folder");
     m.workDir = pattern;
-    m.fieldsRoot = m.workDir / "typed";
-    m.typedPlist = foundation::UserDefaults::plistPath(m.fieldsRoot, bundle.app.suite);
-    std::filesystem::create_directories(m.typedPlist.parent_path(), ec);
-    if (ec) throw InputError("cannot create " + m.typedPlist.parent_path().string());
     m.storeRoot = foundation::containerRoot();
     if (!m.options.recordFile.empty()) {
         m.storeRoot = m.workDir / "record";
@@ -952,7 +767,8 @@ std::size_t PreviewServer::cachedBytes() const {
     return impl_->cache.bytes();
 }
 
-int preview::run(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out) {
+int preview::run(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
+                 std::ostream& out) {
     // The server's threads are started with the stop signals blocked, so that only this
     // thread takes them, and then stops the server in order.
     sigset_t stopSignals, previous;
@@ -965,7 +781,7 @@ int preview::run(const HostBundle& bundle, const PreviewOptions& options, std::o
         ~Unblock() { pthread_sigmask(SIG_SETMASK, &mask, nullptr); }
     } unblock{previous};
 
-    PreviewServer server(bundle, options);
+    PreviewServer server(bundle, executor, options);
     const int port = server.start();
     json::print(out, json::Value{{"url", server.url()}, {"port", port}});
     out.flush();

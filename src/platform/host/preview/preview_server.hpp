@@ -9,18 +9,18 @@
 #include <ostream>
 #include <string>
 
+#include "module_abi.hpp"
 #include "platform/host/cli/bundle.hpp"
 
 namespace host {
+
+class Executor;
 
 struct PreviewOptions {
     std::uint16_t port = 0;  // 0: a free port
     std::string recordFile;  // shown instead of the store's record, and watched
     std::string stateFile;   // the live activity's state, and watched
-    // The host program, which draws pictures for system versions other than this process's:
-    // a process takes its system version once, as the phone does.
-    std::filesystem::path program;
-    std::string now;  // the host's --now, the page's default time; empty: the real clock
+    std::string now;         // the host's --now, the page's default time; empty: the real clock
     std::size_t cacheEntries = 256;
     std::size_t cacheBytes = std::size_t{48} << 20;
 };
@@ -29,7 +29,7 @@ class PreviewServer {
   public:
     // Reads the record and state files; throws InputError when one cannot be read. Call after
     // the host's settings are applied: the bundle is evaluated for the running system version.
-    PreviewServer(const HostBundle& bundle, PreviewOptions options);
+    PreviewServer(const HostBundle& bundle, Executor& executor, PreviewOptions options);
     ~PreviewServer();
     PreviewServer(const PreviewServer&) = delete;
     PreviewServer& operator=(const PreviewServer&) = delete;
@@ -57,20 +57,22 @@ class PreviewServer {
 // returns the exit code. In the program the server lives in a module of its own beside the
 // executable, loaded by this call alone, so that no other request maps the HTTP library and
 // what it links (TLS, compression).
-int runPreview(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out);
+int runPreview(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
+               std::ostream& out);
 
 namespace preview {
 
 // What runPreview does, in the module (or linked in, in tests and benchmarks).
-int run(const HostBundle& bundle, const PreviewOptions& options, std::ostream& out);
+int run(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
+        std::ostream& out);
 
-// The module's entry points; `version` changes whenever the table or the types it passes do.
+// The module's entry points; `version` is the build's hash of the sources its types come from.
 struct Entry {
     int version;
-    int (*run)(const HostBundle&, const PreviewOptions&, std::ostream&);
+    int (*run)(const HostBundle&, Executor&, const PreviewOptions&, std::ostream&);
 };
 
-inline constexpr int kEntryVersion = 1;
+inline constexpr int kEntryVersion = QW_MODULE_ABI;
 inline constexpr const char* kEntrySymbol = "quillon_widgets_preview_entry";
 inline constexpr const char* kModuleFile = "quillon-widgets-preview.so";
 

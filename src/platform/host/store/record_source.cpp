@@ -1,10 +1,7 @@
 #include "platform/host/store/record_source.hpp"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "platform/foundation/calendar.hpp"
-#include "platform/foundation/property_list_check.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli/cli.hpp"
 #include "platform/host/store/plist_store.hpp"
@@ -19,50 +16,72 @@ RecordSource fallback(std::string reason) {
     return s;
 }
 
-// What the value under `key` is when it is not data: "no value" or "a string value" and such.
-std::string notData(const std::filesystem::path& plist, const std::string& key) {
-    try {
-        const auto described = nlohmann::json::parse(describeStoreValue(plist, key));
-        if (described["type"].is_null()) return "no value under " + key;
-        return key + " holds a " + described["type"].get<std::string>() + " value, not data";
-    } catch (const std::exception& e) {
-        return "the store cannot be read: " + std::string(e.what());
-    }
-}
-
 }  // namespace
 
-std::int64_t startOfHostDay() {
-    const auto calendar = foundation::Calendar::current();
-    const double start = calendar.startOfDay(foundation::Date::now()).timeIntervalSince1970();
-    return static_cast<std::int64_t>(std::floor(start));
-}
-
-RecordSource recordSource(const widgetkit::HostAppSide& app) {
-    const auto today = startOfHostDay();
-    const auto plist = foundation::UserDefaults::plistPath(foundation::containerRoot(), app.suite);
-    const auto file =
-        foundation::readRegularFile(plist.string(), foundation::PropertyListLimits{}.maxBytes);
-    if (file.status == foundation::BoundedRead::Status::missing)
-        return fallback("no store at " + plist.string());
-    if (file.status == foundation::BoundedRead::Status::refused)
-        return fallback("the store is not read: " + file.why);
-    if (auto problem = foundation::propertyListProblem(file.bytes))
-        return fallback("the store is not a property list the widget reads: " + *problem);
-    const auto data = foundation::dataValueInPropertyList(file.bytes, app.recordKey);
-    if (!data) return fallback(notData(plist, app.recordKey));
-    const auto reading = app.readRecord(std::string(data->begin(), data->end()));
-    if (!reading.day) return fallback("the record does not decode: " + reading.error);
+RecordSource recordSource(const widgetkit::HostAppSide& app,
+                          const foundation::StoreReading& reading) {
+    using Status = foundation::StoreReading::Status;
+    switch (reading.status) {
+        case Status::notRead:
+            return fallback("the widget did not read the store");
+        case Status::noSuite:
+            return fallback("the store " + app.suite + " cannot be opened");
+        case Status::missing:
+            return fallback("no store at " + reading.path);
+        case Status::refused:
+            return fallback("the store is not read: " + reading.why);
+        case Status::notPropertyList:
+            return fallback("the store is not a property list the widget reads: " + reading.why);
+        case Status::noValue:
+            return fallback("no value under " + reading.key);
+        case Status::notData:
+            return fallback(reading.key + " holds a " + reading.valueType + " value, not data");
+        case Status::data:
+            break;
+    }
+    const auto record = app.readRecord(std::string(reading.bytes.begin(), reading.bytes.end()));
+    if (!record.day) return fallback("the record does not decode: " + record.error);
+    const auto today = app.today();
     RecordSource s;
-    s.day = reading.day;
-    if (*reading.day == today) {
+    s.day = record.day;
+    if (*record.day == today) {
         s.fromStore = true;
         return s;
     }
     s.zeroedDay = true;
-    s.reason = "the record is from another day (" + json::moment(*reading.day) +
+    s.reason = "the record is from another day (" + json::moment(*record.day) +
                "); its goals are shown with nothing eaten today (" + json::moment(today) + ")";
     return s;
+}
+
+RecordSource recordSource(const widgetkit::HostAppSide& app) {
+    auto context = foundation::currentContext();
+    foundation::StoreReading reading;
+    context.storeReading = &reading;
+    foundation::ContextScope scope(context);
+    if (auto store = foundation::UserDefaults::make(app.suite))
+        store->data(app.recordKey);
+    else
+        reading.status = foundation::StoreReading::Status::noSuite;
+    return recordSource(app, reading);
+}
+
+RecordSource askingProvider(const widgetkit::HostAppSide& app,
+                            const std::optional<std::string>& record,
+                            const std::function<void()>& ask) {
+    auto context = foundation::currentContext();
+    foundation::StoreReading reading;
+    context.storeReading = &reading;
+    if (record) {
+        try {
+            context.memorySuites = playedRecord(*record, app);
+        } catch (const std::runtime_error& e) {
+            throw InputError(e.what());
+        }
+    }
+    foundation::ContextScope scope(context);
+    ask();
+    return recordSource(app, reading);
 }
 
 void addSource(json::Value& into, const RecordSource& source) {
@@ -85,15 +104,10 @@ void declareRecordOption(CLI::App& app, std::string& file) {
         ->type_name("FILE|-");
 }
 
-PlayedRecord::PlayedRecord(const std::string& file, const widgetkit::HostAppSide& app) {
-    if (file.empty()) return;
-    const std::string bytes = readInputArgument(file);
-    container_.emplace(app.suite);
-    try {
-        writeStoreValue(container_->plist(), app.recordKey, bytes, StoredKind::data);
-    } catch (const std::runtime_error& e) {
-        throw InputError(e.what());
-    }
+std::shared_ptr<const std::map<std::string, std::string>> playedRecord(
+    const std::string& record, const widgetkit::HostAppSide& app) {
+    return std::make_shared<const std::map<std::string, std::string>>(
+        std::map<std::string, std::string>{{app.suite, suiteHoldingData(app.recordKey, record)}});
 }
 
 }  // namespace host

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "platform/foundation/platform_context.hpp"
 #include "platform/host/output/json_output.hpp"
-#include "platform/host/store/virtual_host.hpp"
 #include "platform/widgetkit/host_app.hpp"
 
 namespace host {
@@ -21,8 +24,13 @@ struct RecordSource {
     bool zeroedDay = false;           // another day's record: its goals, nothing eaten
 };
 
-// Reads the app group's store under the host's container root as the widget would, for the day
-// that contains the host's now.
+// The verdict of the widget's own reading of the store (noted while its provider ran), under the
+// widget's day rule: nothing is read again.
+RecordSource recordSource(const widgetkit::HostAppSide& app,
+                          const foundation::StoreReading& reading);
+
+// Reads the app group's store under the calling request's container root as the widget would,
+// for the host's today: for a host that shows the store without asking the provider.
 RecordSource recordSource(const widgetkit::HostAppSide& app);
 
 // {"source":"store","recordDay":T} or {"source":"default","reason":"..."}, merged into `into`.
@@ -31,21 +39,18 @@ void addSource(json::Value& into, const RecordSource& source);
 // One line on stderr when the default or a zeroed day is shown; nothing otherwise.
 void noteSource(std::ostream& err, const RecordSource& source);
 
+// Runs `ask` (a provider request) under the calling request's context, with `record` played in a
+// store of its own when given, and returns the verdict of the store reading it made.
+RecordSource askingProvider(const widgetkit::HostAppSide& app,
+                            const std::optional<std::string>& record,
+                            const std::function<void()>& ask);
+
 // --record FILE|-, declared on a command that shows the widget's entry.
 void declareRecordOption(CLI::App& app, std::string& file);
 
-// For the life of the value, the store holds the record from `file` (written as data, as the
-// app writes it) in a temporary container; nothing when `file` is empty. The host's own store
-// is neither read nor changed.
-class PlayedRecord {
-  public:
-    PlayedRecord(const std::string& file, const widgetkit::HostAppSide& app);
-
-  private:
-    std::optional<TemporaryContainer> container_;
-};
-
-// The start of the host's day in its time zone, seconds since 1970.
-std::int64_t startOfHostDay();
+// The suites of a store of the request's own that holds `record` (written as data, as the app
+// writes it), for PlatformContext::memorySuites.
+std::shared_ptr<const std::map<std::string, std::string>> playedRecord(
+    const std::string& record, const widgetkit::HostAppSide& app);
 
 }  // namespace host

@@ -68,7 +68,7 @@ Command writeCommand(const std::shared_ptr<StoreOptions>& o, const std::string& 
         const auto plist = suitePlist(o->suite);
         auto bytes = readInputArgument(o->file);
         if (o->today) {
-            auto dated = r.bundle.app.datedRecord(bytes, startOfHostDay());
+            auto dated = r.bundle.app.datedRecord(bytes, r.bundle.app.today());
             if (!dated)
                 throw InputError(o->file + " is not a record the widget decodes: " +
                                  r.bundle.app.readRecord(bytes).error);

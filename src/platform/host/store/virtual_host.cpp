@@ -7,28 +7,17 @@
 
 namespace host {
 
-VirtualClock::VirtualClock() : now_(std::make_shared<foundation::Date>()) {
-    foundation::setClock([now = now_] { return *now; });
-}
-
-VirtualClock::~VirtualClock() {
-    foundation::useSystemClock();
-}
-
-TemporaryContainer::TemporaryContainer(const std::string& suite)
-    : previous_(foundation::containerRoot()) {
+TemporaryContainer::TemporaryContainer(const std::string& suite) {
     std::error_code ec;
     std::string pattern =
         (std::filesystem::temp_directory_path(ec) / "quillon-host-XXXXXX").string();
     if (ec) pattern = "/tmp/quillon-host-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw InputError("cannot create a temporary container");
     path_ = pattern;
-    foundation::setContainerRoot(path_);
     plist_ = foundation::UserDefaults::plistPath(path_, suite);
 }
 
 TemporaryContainer::~TemporaryContainer() {
-    foundation::setContainerRoot(previous_);
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

@@ -1,9 +1,9 @@
 // The host played apart from the machine: a clock it sets itself and a temporary app-group
-// container, each put back when it goes. Used by every command that plays the host over time or
-// writes as the phone app.
+// container, each handed to requests as part of their platform context.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,33 +11,32 @@
 
 namespace host {
 
-// The platform reads time only through the clock the host installs; the real clock is put back
-// afterwards.
+// A clock the host moves itself; every copy of clock() reads the current setting.
 class VirtualClock {
   public:
-    VirtualClock();
-    ~VirtualClock();
-    VirtualClock(const VirtualClock&) = delete;
-    VirtualClock& operator=(const VirtualClock&) = delete;
+    VirtualClock() : now_(std::make_shared<foundation::Date>()) {}
     void set(foundation::Date at) { *now_ = at; }
+    std::function<foundation::Date()> clock() const {
+        return [now = now_] { return *now; };
+    }
 
   private:
     std::shared_ptr<foundation::Date> now_;
 };
 
-// A fresh, empty app-group container; the host's own root is put back and the folder removed
-// afterwards. Throws InputError when it cannot be made.
+// A fresh, empty app-group container, removed when it goes. Throws InputError when it cannot be
+// made.
 class TemporaryContainer {
   public:
     explicit TemporaryContainer(const std::string& suite);
     ~TemporaryContainer();
     TemporaryContainer(const TemporaryContainer&) = delete;
     TemporaryContainer& operator=(const TemporaryContainer&) = delete;
-    // The suite's property list inside the container.
+    // The container root, and the suite's property list inside it.
+    const std::filesystem::path& root() const { return path_; }
     const std::filesystem::path& plist() const { return plist_; }
 
   private:
-    std::filesystem::path previous_;
     std::filesystem::path path_;
     std::filesystem::path plist_;
 };

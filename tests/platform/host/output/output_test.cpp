@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/calendar.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
 
@@ -35,7 +36,9 @@ TEST(JsonOutputTest, NumbersMomentsAndPolicies) {
     // Far-apart whole seconds never overflow.
     EXPECT_GT(host::json::seconds(INT64_MIN, INT64_MAX).get<double>(), 1.8e19);
 
-    ASSERT_TRUE(foundation::setCurrentTimeZone("Europe/Moscow"));
+    foundation::PlatformContext moscow;
+    moscow.zone = *foundation::loadTimeZone("Europe/Moscow");
+    const foundation::ContextScope scope(moscow);
     // The real clock's fractions of a second are not printed.
     EXPECT_EQ(host::json::moment(foundation::Date{1797066000.987654}), "2026-12-12T12:00:00+03:00");
     EXPECT_EQ(

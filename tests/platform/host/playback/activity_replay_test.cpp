@@ -349,7 +349,7 @@ TEST_F(ActivityReplayTest, BadUsageIsRefusedWithOneLine) {
         {"unknown flag", "activity replay " + file + " --bogus", 2, "unknown option --bogus"},
         {"two files", "activity replay " + file + " " + file, 2, "unexpected argument"},
         {"unknown format", "activity replay " + file + " --format tree", 2,
-         "--format: tree not in {png,svg}"},
+         "--format: tree is not one of png, svg"},
         {"missing file", "activity replay /nonexistent/pushes.jsonl", 1,
          "cannot read /nonexistent/pushes.jsonl"},
         {"no live activity on 16.0", "activity replay " + file + " --os-version 16.0", 1,

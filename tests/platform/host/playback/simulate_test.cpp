@@ -478,7 +478,7 @@ TEST_F(SimulateTest, BadInputIsRefusedWithOneLine) {
         {"a fixed clock", range + "--now @0", ok, 2, "leave out --now"},
         {"a family the widget lacks", range + "--family systemLarge", ok, 2,
          "no family systemLarge"},
-        {"unknown format", range + "--format gif", ok, 2, "--format: gif not in {png,svg}"},
+        {"unknown format", range + "--format gif", ok, 2, "--format: gif is not one of png, svg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

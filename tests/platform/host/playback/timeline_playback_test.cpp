@@ -63,8 +63,7 @@ std::vector<Request> requests(const host::playback::Playback& p) {
 
 // UTC days: 86400 is the first midnight after the span begins.
 host::playback::Span span(double from, double until, double late = 0) {
-    foundation::setCurrentTimeZone("UTC");
-    return {Date{from}, Date{until}, late, foundation::Calendar::current()};
+    return {Date{from}, Date{until}, late, *foundation::Calendar::inZone("UTC")};
 }
 
 TEST(TimelinePlaybackTest, TheHostAsksAtReloadDatesAndWhenTheAppAsks) {

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/foundation/calendar.hpp"
+#include "platform/foundation/platform_context.hpp"
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/draw/executor.hpp"
 #include "platform/host/preview/picture_cache.hpp"
 #include "platform/host/preview/preview_server.hpp"
 #include "platform/host/store/plist_store.hpp"
@@ -66,15 +68,17 @@ bool isPng(const std::string& bytes) {
 
 class PreviewServerTest : public ::testing::Test {
   protected:
+    // The host's line: this container and zone, handed to the server as it starts.
     void SetUp() override {
-        foundation::setContainerRoot(container.path());
-        foundation::setCurrentTimeZone("Europe/Moscow");
+        context.containerRoot = container.path();
+        context.zone = *foundation::loadTimeZone("Europe/Moscow");
+        scope.emplace(context);
     }
+    void TearDown() override { scope.reset(); }
 
     std::unique_ptr<host::PreviewServer> serve(host::PreviewOptions options = {}) {
-        options.program = QW_BINARY;
         if (options.now.empty()) options.now = kNow;
-        auto server = std::make_unique<host::PreviewServer>(extensionBundle(), options);
+        auto server = std::make_unique<host::PreviewServer>(extensionBundle(), executor, options);
         port = server->start();
         return server;
     }
@@ -89,8 +93,10 @@ class PreviewServerTest : public ::testing::Test {
         return foundation::UserDefaults::plistPath(container.path(), kSuite);
     }
 
-    host::HostSettingsScope restore;  // first made, last undone
     TempDir container;
+    foundation::PlatformContext context;
+    std::optional<foundation::ContextScope> scope;
+    host::Executor executor{extensionBundle()};
     int port = 0;
 };
 
@@ -156,17 +162,18 @@ TEST_F(PreviewServerTest, BadRequestsGetAOneLineReasonAndTheServerKeepsServing) 
         {"/picture/activity/lockScreen", 400, "a presentation needs the state's fields"},
         {"/picture/widget/systemHuge", 404, "unknown family systemHuge (systemSmall"},
         {"/picture/activity/banner?" + kStateQuery, 404, "unknown presentation banner"},
-        {small + "device=phone9", 400, "unknown device phone9"},
-        {small + "rendering-mode=tinted", 400, "unknown rendering mode tinted"},
+        {small + "device=phone9", 400, "device: phone9 is not one of 6.1-island"},
+        {small + "rendering-mode=tinted", 400,
+         "rendering-mode: tinted is not one of fullColor, accented"},
         {small + "tint=%23FF0000", 400, "give rendering-mode accented with it"},
         {small + "rendering-mode=accented&tint=red", 400, "tint: red is not a colour"},
-        {small + "color-scheme=sepia", 400, "unknown colour scheme sepia"},
-        {small + "dynamic-type=huge", 400, "unknown text size huge"},
-        {small + "scale=4", 400, "scale: 4 is not 1, 2 or 3"},
-        {small + "os-version=eighteen", 400, "os-version: eighteen is not X.Y"},
+        {small + "color-scheme=sepia", 400, "color-scheme: sepia is not one of dark, light"},
+        {small + "dynamic-type=huge", 400, "dynamic-type: huge is not one of xSmall"},
+        {small + "scale=4", 400, "scale: 4 is not one of 1, 2, 3"},
+        {small + "os-version=eighteen", 400, "cannot read os-version eighteen (X.Y or X.Y.Z)"},
         {small + "time-zone=Mars/Olympus", 400, "unknown time zone Mars/Olympus"},
         {small + "time-zone=..%2F..%2Fetc%2Fpasswd", 400, "unknown time zone ../../etc/passwd"},
-        {small + "now=yesterday", 400, "now: cannot read yesterday"},
+        {small + "now=yesterday", 400, "cannot read now yesterday"},
         {small + "generation=-x", 400, "generation: -x is not a whole number"},
         {small + "colour=red", 400, "unknown parameter colour"},
         {small + "scale=2&scale=3", 400, "parameter scale is given twice"},

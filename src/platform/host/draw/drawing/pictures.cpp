@@ -230,7 +230,7 @@ RenderRequest widgetRequest(const widgetkit::WidgetFamily& family, const DrawOpt
     const Size size = familySize(family, *options.device);
     const Rect bounds{0, 0, size.width, size.height};
     const bool accessory = isAccessory(family);
-    const bool margins = !accessory && foundation::operatingSystemVersion().majorVersion >= 17;
+    const bool margins = !accessory && options.system.majorVersion >= 17;
     RenderRequest request = requestFor(size, options);
     request.environment = environmentFor(options.appearance, accessory);
     request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
