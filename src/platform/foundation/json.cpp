@@ -77,11 +77,15 @@ NumberReading readNumber(std::string_view text) {
 // The parsed document: values in a small tree whose strings point into the document's own copy
 // of the text, decoded in place.
 struct Node {
-    enum class Type : std::uint8_t { null, boolean, number, string, object, array };
+    using Type = JSONKind;
     Type type = Type::null;
     bool boolean = false;
     NumberReading number{true, 0, 0};
     std::string_view text;
+    // Where the value's text begins and ends, as byte offsets into the document: the parse
+    // rewrites strings in place, so a value as written is cut from the caller's bytes.
+    std::size_t begin = 0;
+    std::size_t end = 0;
     // Objects: names and values side by side, in document order. Arrays: values only.
     std::vector<std::string_view> names;
     std::vector<Node> elements;
@@ -94,17 +98,24 @@ struct Document {
 
 constexpr std::size_t kTypicalMembers = 12;
 
-// Builds the tree from the parser's events. Nesting deeper than kMaxJSONDepth stops the parse
+// Builds the tree from the parser's events. Nesting deeper than `maxDepth` stops the parse
 // before it is built, which also bounds the parser's recursion.
 struct TreeBuilder {
     Node& root;
+    rapidjson::InsituStringStream& input;
+    std::string_view source;  // the text as given
+    const char* parsed;       // its copy, which the parse rewrites in place
+    int maxDepth;
     std::vector<Node*> open{};  // containers not yet closed, innermost last
     std::string_view key{};
     bool started = false;
     bool tooDeep = false;
     bool loneSurrogate = false;
 
-    Node* add(Node::Type type) {
+    // Where each value's text lies: the parser reads strings and numbers through a copy of the
+    // stream, which stays at their start while they are reported, so those two are placed by
+    // their text; literals and brackets are read from the stream, which then stands past them.
+    Node* add(Node::Type type, std::size_t begin, std::size_t end) {
         Node* node;
         if (!started) {
             started = true;
@@ -118,11 +129,16 @@ struct TreeBuilder {
             node = &parent->elements.emplace_back();
         }
         node->type = type;
+        node->begin = begin;
+        node->end = end;
         return node;
     }
-    bool Null() { return add(Node::Type::null) != nullptr; }
+    Node* addLiteral(Node::Type type, std::size_t length) {
+        return add(type, input.Tell() - length, input.Tell());
+    }
+    bool Null() { return addLiteral(Node::Type::null, 4) != nullptr; }
     bool Bool(bool b) {
-        add(Node::Type::boolean)->boolean = b;
+        addLiteral(Node::Type::boolean, b ? 4 : 5)->boolean = b;
         return true;
     }
     // Numbers arrive as their text (kParseNumbersAsStringsFlag); the typed forms never come.
@@ -132,12 +148,20 @@ struct TreeBuilder {
     bool Uint64(std::uint64_t) { return false; }
     bool Double(double) { return false; }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
-        add(Node::Type::number)->number = readNumber(std::string_view(str, length));
+        // A number is left where it stands in the copy.
+        const auto begin = static_cast<std::size_t>(str - parsed);
+        add(Node::Type::number, begin, begin + length)->number =
+            readNumber(std::string_view(str, length));
         return true;
     }
     bool String(const char* str, rapidjson::SizeType length, bool) {
         if (holdsSurrogate(str, length)) return false;
-        add(Node::Type::string)->text = std::string_view(str, length);
+        // A string is decoded into the copy from just after its opening quote; its closing quote
+        // is found in the text as given, where the escapes still stand.
+        const auto from = static_cast<std::size_t>(str - parsed);
+        std::size_t end = from;
+        while (source[end] != '"') end += source[end] == '\\' ? 2 : 1;
+        add(Node::Type::string, from - 1, end + 1)->text = std::string_view(str, length);
         return true;
     }
     bool Key(const char* str, rapidjson::SizeType length, bool) {
@@ -166,11 +190,11 @@ struct TreeBuilder {
     }
 
     bool openContainer(Node::Type type) {
-        if (static_cast<int>(open.size()) >= kMaxJSONDepth) {
+        if (static_cast<int>(open.size()) >= maxDepth) {
             tooDeep = true;
             return false;
         }
-        Node* node = add(type);
+        Node* node = add(type, input.Tell() - 1, input.Tell());  // the end is set when it closes
         // Records are small top-level objects; room for one up front saves the growing copies.
         // Only the root gets it, so that many small containers cannot multiply it.
         if (open.empty() && type == Node::Type::object) {
@@ -181,6 +205,7 @@ struct TreeBuilder {
         return true;
     }
     bool closeContainer() {
+        open.back()->end = input.Tell();
         open.pop_back();
         return true;
     }
@@ -194,30 +219,69 @@ constexpr unsigned kParseFlags = rapidjson::kParseInsituFlag |
 
 constexpr std::size_t kEndPadding = 8;
 
-Result<std::shared_ptr<const Node>> parseDocument(std::string_view bytes) {
+// Why a text could not be read; each reader words it in its own manner.
+struct Refusal {
+    enum class Reason { nulByte, tooDeep, loneSurrogate, malformed };
+    Reason reason;
+    int maxDepth = 0;                                             // tooDeep: the limit passed
+    rapidjson::ParseErrorCode code = rapidjson::kParseErrorNone;  // malformed: what was wrong
+    std::size_t offset = 0;                                       // malformed: where
+};
+
+// The one reading of JSON text, for the decoder and the line reader alike.
+BasicResult<std::shared_ptr<const Node>, Refusal> parseDocument(std::string_view bytes,
+                                                                int maxDepth) {
     // The in-situ reader stops at a NUL byte; in JSON text one is never valid.
-    if (bytes.find('\0') != std::string_view::npos)
-        return corrupted("", "the given data was not valid JSON: a NUL byte");
+    if (bytes.find('\0') != std::string_view::npos) return Refusal{Refusal::Reason::nulByte};
     auto doc = std::make_shared<Document>();
     // A multi-byte sequence cut short by the end is read to its full length before it is
     // refused, so the text ends in more than one NUL.
     doc->buffer.reserve(bytes.size() + kEndPadding);
     doc->buffer.assign(bytes.data(), bytes.size());
     doc->buffer.append(kEndPadding - 1, '\0');
-    TreeBuilder builder{doc->root};
     rapidjson::InsituStringStream input(doc->buffer.data());
+    TreeBuilder builder{doc->root, input, bytes, doc->buffer.data(),
+                        std::min(maxDepth, kMaxJSONDepth)};
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = reader.Parse<kParseFlags>(input, builder);
-    if (builder.tooDeep)
-        return corrupted("", "nesting deeper than " + std::to_string(kMaxJSONDepth) + " levels");
-    if (builder.loneSurrogate)
-        return corrupted("", "the given data was not valid JSON: a lone surrogate escape");
+    if (builder.tooDeep) return Refusal{Refusal::Reason::tooDeep, builder.maxDepth};
+    if (builder.loneSurrogate) return Refusal{Refusal::Reason::loneSurrogate};
     if (result.IsError())
-        return corrupted("", std::string("the given data was not valid JSON: ") +
-                                 rapidjson::GetParseError_En(result.Code()) + " at offset " +
-                                 std::to_string(result.Offset()));
+        return Refusal{Refusal::Reason::malformed, 0, result.Code(), result.Offset()};
     // The root shares the lifetime of the text its strings point into.
     return std::shared_ptr<const Node>(doc, &doc->root);
+}
+
+DecodingError decoderError(const Refusal& refusal) {
+    const std::string invalid = "the given data was not valid JSON: ";
+    switch (refusal.reason) {
+        case Refusal::Reason::nulByte:
+            return corrupted("", invalid + "a NUL byte");
+        case Refusal::Reason::tooDeep:
+            return corrupted("",
+                             "nesting deeper than " + std::to_string(refusal.maxDepth) + " levels");
+        case Refusal::Reason::loneSurrogate:
+            return corrupted("", invalid + "a lone surrogate escape");
+        case Refusal::Reason::malformed:
+            break;
+    }
+    return corrupted("", invalid + rapidjson::GetParseError_En(refusal.code) + " at offset " +
+                             std::to_string(refusal.offset));
+}
+
+// How a JSON Lines line that cannot be read is reported, after "file:line: ".
+std::string lineError(const Refusal& refusal) {
+    switch (refusal.reason) {
+        case Refusal::Reason::nulByte:
+            return "not valid JSON (a NUL byte)";
+        case Refusal::Reason::tooDeep:
+            return "nested too deeply";
+        case Refusal::Reason::loneSurrogate:
+            return "not valid JSON (a lone surrogate escape)";
+        case Refusal::Reason::malformed:
+            break;
+    }
+    return "not valid JSON (at byte " + std::to_string(refusal.offset) + ")";
 }
 
 const char* typeName(const Node& v) {
@@ -325,14 +389,34 @@ Result<KeyedDecodingContainer> KeyedDecodingContainer::nestedContainer(std::stri
 }
 
 Result<KeyedDecodingContainer> JSONDecoder::container(std::string_view bytes) const {
-    auto doc = parseDocument(bytes);
-    if (!doc) return doc.error();
+    auto doc = parseDocument(bytes, kMaxJSONDepth);
+    if (!doc) return decoderError(doc.error());
     const Node& root = **doc;
     if (root.type != Node::Type::object)
         return DecodingError{DecodingError::Kind::typeMismatch, "",
                              std::string("expected a keyed container but found ") + typeName(root)};
     std::shared_ptr<const void> owner = *doc;
     return KeyedDecodingContainer(owner, doc->get());
+}
+
+std::variant<std::vector<JSONLineMember>, std::string> jsonLineMembers(std::string_view line,
+                                                                       int maxDepth) {
+    auto doc = parseDocument(line, maxDepth);
+    if (!doc) return lineError(doc.error());
+    const Node& root = **doc;
+    if (root.type != Node::Type::object) return std::string("expected a JSON object");
+    std::vector<JSONLineMember> members;
+    members.reserve(root.elements.size());
+    for (std::size_t i = 0; i < root.elements.size(); ++i) {
+        const Node& value = root.elements[i];
+        JSONLineMember& m = members.emplace_back();
+        m.key = root.names[i];
+        m.kind = value.type;
+        m.raw = line.substr(value.begin, value.end - value.begin);
+        if (value.type == Node::Type::string) m.text = value.text;
+        m.boolean = value.boolean;
+    }
+    return members;
 }
 
 struct KeyedEncodingContainer::Impl {

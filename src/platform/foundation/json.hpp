@@ -1,10 +1,12 @@
-// JSONDecoder and JSONEncoder with the platform decoder's rules, behind keyed containers.
+// JSONDecoder and JSONEncoder with the platform decoder's rules, behind keyed containers, and the
+// members of one JSON Lines line read by the same reader on the same rules.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/foundation/result.hpp"
@@ -14,6 +16,27 @@ namespace foundation {
 
 // Nesting beyond this depth is rejected as corrupted data.
 inline constexpr int kMaxJSONDepth = 512;
+
+// What a JSON value is.
+enum class JSONKind : std::uint8_t { null, boolean, number, string, object, array };
+
+// A member of the object on one JSON Lines line, with its value as the line writes it.
+struct JSONLineMember {
+    using Kind = JSONKind;
+    std::string key;
+    Kind kind = Kind::null;
+    std::string_view raw;  // the value exactly as the line writes it
+    std::string text;      // a string value, its escapes decoded
+    bool boolean = false;
+};
+
+// The members of the object on `line`, in the order written (a repeated key is listed each time),
+// or why it is not one: not valid JSON (invalid UTF-8 and lone surrogate escapes included), nested
+// deeper than `maxDepth` (never deeper than kMaxJSONDepth), or not an object. The line is read
+// by the decoder's own reader, so any text the decoder refuses is refused here too. Numbers are
+// never converted, so a member's raw text keeps every digit; raw texts point into `line`.
+std::variant<std::vector<JSONLineMember>, std::string> jsonLineMembers(std::string_view line,
+                                                                       int maxDepth);
 
 class KeyedDecodingContainer {
   public:

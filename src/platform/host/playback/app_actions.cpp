@@ -6,13 +6,14 @@
 #include <utility>
 #include <variant>
 
+#include "platform/foundation/json.hpp"
 #include "platform/host/cli/cli.hpp"
 #include "platform/host/output/time_text.hpp"
-#include "platform/host/playback/json_line.hpp"
 
 namespace host {
 
 using foundation::Date;
+using foundation::JSONLineMember;
 
 namespace {
 
@@ -72,18 +73,18 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
     };
     // Members are kept as written: a snapshot is stored as the very bytes the line holds, as
     // `store write` would store them, and the widget's decoder alone judges its numbers and keys.
-    auto read = jsonLineMembers(text, kMaxActionDepth);
+    auto read = foundation::jsonLineMembers(text, kMaxActionDepth);
     if (const auto* why = std::get_if<std::string>(&read)) throw fail(*why);
     AppAction a;
     a.line = line;
     bool haveAt = false;
     std::optional<std::string> kind;
-    for (const auto& m : std::get<std::vector<JsonLineMember>>(read)) {
+    for (const auto& m : std::get<std::vector<JSONLineMember>>(read)) {
         const std::string& key = m.key;
         if (key == "at") {
             if (haveAt) throw fail("\"at\" given twice");
             std::optional<Date> at;
-            if (m.kind == JsonLineMember::Kind::string) at = parseMoment(m.text);
+            if (m.kind == JSONLineMember::Kind::string) at = parseMoment(m.text);
             if (!at)
                 throw fail(
                     "cannot read \"at\" " + std::string(m.raw) + " (" + kMomentRange +
@@ -102,19 +103,19 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
         a.kind = named->first;
         switch (a.kind) {
             case AppAction::Kind::snapshot:
-                if (m.kind != JsonLineMember::Kind::object)
+                if (m.kind != JSONLineMember::Kind::object)
                     throw fail("\"snapshot\" must be an object");
                 a.bytes = std::string(m.raw);
                 break;
             case AppAction::Kind::bytes:
             case AppAction::Kind::string:
-                if (m.kind != JsonLineMember::Kind::string)
+                if (m.kind != JSONLineMember::Kind::string)
                     throw fail("\"" + key + "\" must be text");
                 a.bytes = m.text;
                 break;
             case AppAction::Kind::remove:
             case AppAction::Kind::reload:
-                if (m.kind != JsonLineMember::Kind::boolean || !m.boolean)
+                if (m.kind != JSONLineMember::Kind::boolean || !m.boolean)
                     throw fail("\"" + key + "\" must be true");
                 break;
         }
