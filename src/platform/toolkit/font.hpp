@@ -62,6 +62,7 @@ class Font {
     static constexpr Font footnote() { return Font(TextStyle::footnote); }
     static constexpr Font caption() { return Font(TextStyle::caption); }
     static constexpr Font caption2() { return Font(TextStyle::caption2); }
+    static constexpr Font style(TextStyle style) { return Font(style); }
 
     static constexpr Font system(double size, std::optional<FontWeight> weight = {},
                                  std::optional<FontDesign> design = {}) {

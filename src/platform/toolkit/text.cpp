@@ -17,6 +17,27 @@ LocalizedStringKey::LocalizedStringKey(std::string_view literal) {
     appendLiteral(literal);
 }
 
+std::optional<LocalizedStringKey> LocalizedStringKey::fromParts(
+    std::string_view key, const std::vector<std::int64_t>& arguments) {
+    LocalizedStringKey out{std::string_view{}};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (key[i] != '%') {
+            out.key_ += key[i];
+        } else if (key.compare(i, 2, "%%") == 0) {
+            out.key_ += "%%";
+            i += 1;
+        } else if (key.compare(i, kArgument.size(), kArgument) == 0 && next < arguments.size()) {
+            out.appendArgument(arguments[next++]);
+            i += kArgument.size() - 1;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (next != arguments.size()) return std::nullopt;
+    return out;
+}
+
 void LocalizedStringKey::appendLiteral(std::string_view literal) {
     for (char c : literal) {
         if (c == '%') key_ += '%';

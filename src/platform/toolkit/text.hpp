@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,6 +39,11 @@ class LocalizedStringKey {
         (key.append(pieces), ...);
         return key;
     }
+
+    // A key as key() and arguments() give it back. Absent when the two do not fit together: a
+    // '%' that is neither "%%" nor "%lld", or not one argument for each "%lld".
+    static std::optional<LocalizedStringKey> fromParts(std::string_view key,
+                                                       const std::vector<std::int64_t>& arguments);
 
     const std::string& key() const { return key_; }
     const std::vector<std::int64_t>& arguments() const { return arguments_; }

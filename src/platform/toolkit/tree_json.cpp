@@ -6,18 +6,13 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/toolkit/names.hpp"
+
 namespace toolkit {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // JSON has no infinity or NaN; whole values print as integers so goldens read naturally.
 Json number(double value) {
@@ -54,23 +49,23 @@ Json color(const std::optional<Color>& c) {
 Json style(const ShapeStyle& s) {
     if (const Color* c = s.color()) return color(*c);
     Json out = Json::object();
-    out["hierarchical"] = name(toString(*s.hierarchical()));
+    out["hierarchical"] = name(nameOf(*s.hierarchical()));
     return out;
 }
 
 Json font(const Font& f) {
     Json out = Json::object();
-    if (auto textStyle = f.textStyle()) out["style"] = name(toString(*textStyle));
+    if (auto textStyle = f.textStyle()) out["style"] = name(nameOf(*textStyle));
     if (auto size = f.size()) out["size"] = number(*size);
-    if (auto weight = f.weight()) out["weight"] = name(toString(*weight));
-    if (auto design = f.design()) out["design"] = name(toString(*design));
+    if (auto weight = f.weight()) out["weight"] = name(nameOf(*weight));
+    if (auto design = f.design()) out["design"] = name(nameOf(*design));
     return out;
 }
 
 Json edges(EdgeSet set) {
     Json out = Json::array();
-    for (Edge edge : {Edge::top, Edge::leading, Edge::bottom, Edge::trailing}) {
-        if (contains(set, edge)) out.push_back(name(toString(edge)));
+    for (const auto& [edge, edgeName] : Names<Edge>::all) {
+        if (contains(set, edge)) out.push_back(name(edgeName));
     }
     return out;
 }
@@ -109,8 +104,8 @@ Json key(const LocalizedStringKey& k) {
 Json strokeStyle(const StrokeStyle& s) {
     Json out = Json::object();
     out["lineWidth"] = number(s.lineWidth);
-    out["lineCap"] = name(toString(s.lineCap));
-    out["lineJoin"] = name(toString(s.lineJoin));
+    out["lineCap"] = name(nameOf(s.lineCap));
+    out["lineJoin"] = name(nameOf(s.lineJoin));
     out["miterLimit"] = number(s.miterLimit);
     Json dash = Json::array();
     for (double d : s.dash) dash.push_back(number(d));
@@ -133,13 +128,13 @@ Json typed(std::string_view type) {
 }
 
 Json shape(const Shape& s) {
-    Json out = typed(toString(s.kind()));
+    Json out = typed(nameOf(s.kind()));
     if (s.kind() == ShapeKind::roundedRectangle) out["cornerRadius"] = number(s.cornerRadius());
     if (s.kind() == ShapeKind::roundedRectangle || s.kind() == ShapeKind::capsule) {
-        out["style"] = name(toString(s.cornerStyle()));
+        out["style"] = name(nameOf(s.cornerStyle()));
     }
     for (const Trim& t : s.trims()) {
-        Json trimmed = typed("trim");
+        Json trimmed = typed(kTrim);
         trimmed["from"] = number(t.from);
         trimmed["to"] = number(t.to);
         trimmed["content"] = std::move(out);
@@ -148,93 +143,99 @@ Json shape(const Shape& s) {
     return out;
 }
 
-// Fills `out` (which already holds "type") with the modifier's fields.
-void modifierFields(Json& out, const Modifier& modifier) {
-    std::visit(Overloaded{
-                   [&](const FrameModifier& m) {
-                       out["type"] = "frame";
-                       out["width"] = number(m.width);
-                       out["height"] = number(m.height);
-                       out["alignment"] = name(toString(m.alignment));
-                   },
-                   [&](const FlexibleFrame& m) {
-                       out["type"] = "flexibleFrame";
-                       out["minWidth"] = number(m.minWidth);
-                       out["idealWidth"] = number(m.idealWidth);
-                       out["maxWidth"] = number(m.maxWidth);
-                       out["minHeight"] = number(m.minHeight);
-                       out["idealHeight"] = number(m.idealHeight);
-                       out["maxHeight"] = number(m.maxHeight);
-                       out["alignment"] = name(toString(m.alignment));
-                   },
-                   [&](const PaddingModifier& m) {
-                       out["type"] = "padding";
-                       out["edges"] = edges(m.edges);
-                       out["insets"] = insets(m.insets);
-                   },
-                   [&](const FontModifier& m) {
-                       out["type"] = "font";
-                       out["font"] = font(m.font);
-                   },
-                   [&](const FontWeightModifier& m) {
-                       out["type"] = "fontWeight";
-                       out["weight"] = name(toString(m.weight));
-                   },
-                   [&](const ForegroundColorModifier& m) {
-                       out["type"] = "foregroundColor";
-                       out["color"] = color(m.color);
-                   },
-                   [&](const ForegroundStyleModifier& m) {
-                       out["type"] = "foregroundStyle";
-                       out["style"] = style(m.style);
-                   },
-                   [&](const LineLimitModifier& m) {
-                       out["type"] = "lineLimit";
-                       out["limit"] = m.limit ? Json(*m.limit) : Json(nullptr);
-                   },
-                   [&](const MinimumScaleFactorModifier& m) {
-                       out["type"] = "minimumScaleFactor";
-                       out["factor"] = number(m.factor);
-                   },
-                   [&](const LabelStyleModifier& m) {
-                       out["type"] = "labelStyle";
-                       out["style"] = name(toString(m.style));
-                   },
-                   [&](const GaugeStyleModifier& m) {
-                       out["type"] = "gaugeStyle";
-                       out["style"] = name(toString(m.style));
-                   },
-                   [&](const WidgetAccentableModifier& m) {
-                       out["type"] = "widgetAccentable";
-                       out["accentable"] = m.accentable;
-                   },
-                   [&](const RotationEffectModifier& m) {
-                       out["type"] = "rotationEffect";
-                       Json angle = Json::object();
-                       angle["radians"] = number(m.angle.radians());
-                       out["angle"] = std::move(angle);
-                       out["anchor"] = point(m.anchor);
-                   },
-                   [&](const BackgroundModifier& m) {
-                       out["type"] = "background";
-                       out["style"] = style(m.style);
-                       out["ignoresSafeAreaEdges"] = edges(m.ignoresSafeAreaEdges);
-                   },
-                   [&](const ContainerBackgroundModifier& m) {
-                       out["type"] = "containerBackground";
-                       out["style"] = style(m.style);
-                       out["placement"] = name(toString(m.placement));
-                   },
-                   [&](const ActivityBackgroundTintModifier& m) {
-                       out["type"] = "activityBackgroundTint";
-                       out["color"] = color(m.color);
-                   },
-                   [&](const ActivitySystemActionForegroundColorModifier& m) {
-                       out["type"] = "activitySystemActionForegroundColor";
-                       out["color"] = color(m.color);
-                   },
-               },
-               modifier);
+// Each modifier's members, "type" and "content" aside.
+
+void fields(Json& out, const FrameModifier& m) {
+    out["width"] = number(m.width);
+    out["height"] = number(m.height);
+    out["alignment"] = name(nameOf(m.alignment));
+}
+
+void fields(Json& out, const FlexibleFrame& m) {
+    out["minWidth"] = number(m.minWidth);
+    out["idealWidth"] = number(m.idealWidth);
+    out["maxWidth"] = number(m.maxWidth);
+    out["minHeight"] = number(m.minHeight);
+    out["idealHeight"] = number(m.idealHeight);
+    out["maxHeight"] = number(m.maxHeight);
+    out["alignment"] = name(nameOf(m.alignment));
+}
+
+void fields(Json& out, const PaddingModifier& m) {
+    out["edges"] = edges(m.edges);
+    out["insets"] = insets(m.insets);
+}
+
+void fields(Json& out, const FontModifier& m) {
+    out["font"] = font(m.font);
+}
+
+void fields(Json& out, const FontWeightModifier& m) {
+    out["weight"] = name(nameOf(m.weight));
+}
+
+void fields(Json& out, const ForegroundColorModifier& m) {
+    out["color"] = color(m.color);
+}
+
+void fields(Json& out, const ForegroundStyleModifier& m) {
+    out["style"] = style(m.style);
+}
+
+void fields(Json& out, const LineLimitModifier& m) {
+    out["limit"] = m.limit ? Json(*m.limit) : Json(nullptr);
+}
+
+void fields(Json& out, const MinimumScaleFactorModifier& m) {
+    out["factor"] = number(m.factor);
+}
+
+void fields(Json& out, const LabelStyleModifier& m) {
+    out["style"] = name(nameOf(m.style));
+}
+
+void fields(Json& out, const GaugeStyleModifier& m) {
+    out["style"] = name(nameOf(m.style));
+}
+
+void fields(Json& out, const WidgetAccentableModifier& m) {
+    out["accentable"] = m.accentable;
+}
+
+void fields(Json& out, const RotationEffectModifier& m) {
+    Json angle = Json::object();
+    angle["radians"] = number(m.angle.radians());
+    out["angle"] = std::move(angle);
+    out["anchor"] = point(m.anchor);
+}
+
+void fields(Json& out, const BackgroundModifier& m) {
+    out["style"] = style(m.style);
+    out["ignoresSafeAreaEdges"] = edges(m.ignoresSafeAreaEdges);
+}
+
+void fields(Json& out, const ContainerBackgroundModifier& m) {
+    out["style"] = style(m.style);
+    out["placement"] = name(nameOf(m.placement));
+}
+
+void fields(Json& out, const ActivityBackgroundTintModifier& m) {
+    out["color"] = color(m.color);
+}
+
+void fields(Json& out, const ActivitySystemActionForegroundColorModifier& m) {
+    out["color"] = color(m.color);
+}
+
+// A modifier kind without its fields() fails to compile here.
+Json modified(const Modifier& modifier) {
+    return std::visit(
+        [](const auto& m) {
+            Json out = typed(kTypeName<std::decay_t<decltype(m)>>);
+            fields(out, m);
+            return out;
+        },
+        modifier);
 }
 
 class Printer {
@@ -243,39 +244,39 @@ class Printer {
 
     Json operator()(const View& view) const { return view.visit(*this); }
 
-    Json operator()(const EmptyNode&) const { return typed("EmptyView"); }
+    Json operator()(const EmptyNode&) const { return typed(kTypeName<EmptyNode>); }
 
     Json operator()(const VStackNode& n) const {
-        Json out = typed("VStack");
-        out["alignment"] = name(toString(n.alignment));
+        Json out = typed(kTypeName<VStackNode>);
+        out["alignment"] = name(nameOf(n.alignment));
         out["spacing"] = number(n.spacing);
         out["children"] = children(n.children);
         return out;
     }
 
     Json operator()(const HStackNode& n) const {
-        Json out = typed("HStack");
-        out["alignment"] = name(toString(n.alignment));
+        Json out = typed(kTypeName<HStackNode>);
+        out["alignment"] = name(nameOf(n.alignment));
         out["spacing"] = number(n.spacing);
         out["children"] = children(n.children);
         return out;
     }
 
     Json operator()(const ZStackNode& n) const {
-        Json out = typed("ZStack");
-        out["alignment"] = name(toString(n.alignment));
+        Json out = typed(kTypeName<ZStackNode>);
+        out["alignment"] = name(nameOf(n.alignment));
         out["children"] = children(n.children);
         return out;
     }
 
     Json operator()(const SpacerNode& n) const {
-        Json out = typed("Spacer");
+        Json out = typed(kTypeName<SpacerNode>);
         out["minLength"] = number(n.minLength);
         return out;
     }
 
     Json operator()(const TextNode& n) const {
-        Json out = typed("Text");
+        Json out = typed(kTypeName<TextNode>);
         out["text"] = n.content.resolved();
         if (const auto* k = std::get_if<LocalizedStringKey>(&n.content.source)) {
             out["key"] = k->key();
@@ -287,20 +288,20 @@ class Printer {
     }
 
     Json operator()(const ImageNode& n) const {
-        Json out = typed("Image");
+        Json out = typed(kTypeName<ImageNode>);
         out["systemName"] = n.systemName;
         return out;
     }
 
     Json operator()(const LabelNode& n) const {
-        Json out = typed("Label");
+        Json out = typed(kTypeName<LabelNode>);
         out["title"] = key(n.title);
         out["systemImage"] = n.systemImage;
         return out;
     }
 
     Json operator()(const GaugeNode& n) const {
-        Json out = typed("Gauge");
+        Json out = typed(kTypeName<GaugeNode>);
         out["value"] = number(n.value);
         out["lowerBound"] = number(n.lowerBound);
         out["upperBound"] = number(n.upperBound);
@@ -315,7 +316,7 @@ class Printer {
         bool fill = std::holds_alternative<FillStyle>(n.paint);
         // A bare shape is filled with the foreground style; print it as it was written.
         if (fill && !n.style && std::get<FillStyle>(n.paint) == FillStyle{}) return shape(n.shape);
-        Json out = typed(fill ? "fill" : "stroke");
+        Json out = typed(fill ? kFill : kStroke);
         out["style"] = n.style ? style(*n.style) : Json(nullptr);
         if (fill) {
             out["fillStyle"] = fillStyle(std::get<FillStyle>(n.paint));
@@ -327,21 +328,21 @@ class Printer {
     }
 
     Json operator()(const GeometryReaderNode& n) const {
-        Json out = typed("GeometryReader");
+        Json out = typed(kTypeName<GeometryReaderNode>);
         out["probe"] = size(probe_);
         out["content"] = (*this)(n.contentFor(probe_));
         return out;
     }
 
     Json operator()(const AnyViewNode& n) const {
-        Json out = typed("AnyView");
+        Json out = typed(kTypeName<AnyViewNode>);
         out["content"] = (*this)(n.content);
         return out;
     }
 
     Json operator()(const ConditionalNode& n) const {
-        Json out = typed("_ConditionalContent");
-        out["branch"] = name(toString(n.branch));
+        Json out = typed(kTypeName<ConditionalNode>);
+        out["branch"] = name(nameOf(n.branch));
         out["content"] = (*this)(n.content);
         return out;
     }
@@ -353,8 +354,7 @@ class Printer {
     }
 
     Json operator()(const ModifiedNode& n) const {
-        Json out = typed("");
-        modifierFields(out, n.modifier);
+        Json out = modified(n.modifier);
         out["content"] = (*this)(n.content);
         return out;
     }

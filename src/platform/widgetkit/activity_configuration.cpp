@@ -2,18 +2,10 @@
 
 namespace widgetkit {
 
+static_assert(toolkit::namesAreComplete<DynamicIslandExpandedRegionPosition>());
+
 std::string_view toString(DynamicIslandExpandedRegionPosition position) {
-    switch (position) {
-        case DynamicIslandExpandedRegionPosition::leading:
-            return "leading";
-        case DynamicIslandExpandedRegionPosition::trailing:
-            return "trailing";
-        case DynamicIslandExpandedRegionPosition::center:
-            return "center";
-        case DynamicIslandExpandedRegionPosition::bottom:
-            return "bottom";
-    }
-    return "leading";
+    return toolkit::nameOf(position);
 }
 
 }  // namespace widgetkit

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/json.hpp"
+#include "platform/toolkit/names.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/widget.hpp"
 
@@ -45,6 +46,23 @@ struct ActivityViewContext {
 enum class DynamicIslandExpandedRegionPosition { leading, trailing, center, bottom };
 
 std::string_view toString(DynamicIslandExpandedRegionPosition position);
+
+}  // namespace widgetkit
+
+// As the island's trees name the regions.
+template <>
+struct toolkit::Names<widgetkit::DynamicIslandExpandedRegionPosition> {
+    using enum widgetkit::DynamicIslandExpandedRegionPosition;
+    static constexpr auto all =
+        std::to_array<Named<widgetkit::DynamicIslandExpandedRegionPosition>>({
+            {leading, "leading"},
+            {trailing, "trailing"},
+            {center, "center"},
+            {bottom, "bottom"},
+        });
+};
+
+namespace widgetkit {
 
 struct DynamicIslandExpandedRegion {
     DynamicIslandExpandedRegionPosition position;

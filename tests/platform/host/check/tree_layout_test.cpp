@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "platform/host/cli/cli.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
@@ -22,16 +23,6 @@ using testing_support::writeFile;
 
 const std::filesystem::path kGolden = std::filesystem::path(QW_SOURCE_DIR) / "tests" / "golden";
 
-// The tree with each Text as the text it shows: what layout measures, and all a tree read back
-// keeps of a localisable key.
-json asShown(json tree) {
-    if (tree.is_object() && tree.value("type", json()) == "Text")
-        return {{"type", "Text"}, {"text", tree["text"]}, {"verbatim", tree["text"]}};
-    if (tree.is_structured())
-        for (auto& member : tree) member = asShown(member);
-    return tree;
-}
-
 TEST(TreeLayoutTest, EveryRecordedTreeReadsBackAsTheTreeItWasPrintedFrom) {
     int trees = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kGolden)) {
@@ -40,48 +31,41 @@ TEST(TreeLayoutTest, EveryRecordedTreeReadsBackAsTheTreeItWasPrintedFrom) {
         SCOPED_TRACE(entry.path().filename().string());
         const json recorded = json::parse(readFile(entry.path()));
         const auto read = host::readViewTree(recorded);
-        EXPECT_EQ(json::parse(host::activityTreeJSON(read.content)), asShown(recorded));
+        EXPECT_EQ(json::parse(host::activityTreeJSON(read.content)), recorded);
         ++trees;
     }
     EXPECT_GE(trees, 20);
 }
 
-TEST(TreeLayoutTest, TreesThatAreNotViewTreesAreNamedWhereTheyGoWrong) {
-    struct Case {
+// The views' own faults are the toolkit reader's to name; here, those of the island's parts.
+TEST(TreeLayoutTest, IslandTreesThatGoWrongAreNamedWhereTheyDo) {
+    const json empty = {{"type", "EmptyView"}};
+    const struct {
         const char* name;
         json tree;
         const char* message;
-    };
-    const Case cases[] = {
-        {"no type", json{{"text", "a"}}, "not a view tree:  has no \"type\""},
-        {"an unknown view", json{{"type", "Marquee"}}, "has an unknown type \"Marquee\""},
-        {"a bad name deep inside",
-         json{{"type", "VStack"},
-              {"alignment", "center"},
-              {"spacing", nullptr},
-              {"children",
-               {{{"type", "HStack"},
-                 {"alignment", "middle"},
-                 {"children", json::array()},
-                 {"spacing", 2}}}}},
-         "/children/0/alignment is not a known name: \"middle\""},
-        {"a number as text",
-         json{{"type", "frame"},
-              {"width", "wide"},
-              {"height", nullptr},
-              {"alignment", "center"},
-              {"content", {{"type", "EmptyView"}}}},
-         "/width is not a number"},
-        {"a line limit past any count",
-         json{{"type", "lineLimit"}, {"limit", 1e300}, {"content", {{"type", "EmptyView"}}}},
-         "/limit is not a whole number of lines"},
+    } cases[] = {
+        {"regions that are not a list",
+         {{"type", "DynamicIslandExpanded"}, {"regions", empty}},
+         "not a view tree: /regions is not a list"},
+        {"an unknown region",
+         {{"type", "DynamicIslandExpanded"},
+          {"regions", {{{"region", "middle"}, {"priority", 0}, {"content", empty}}}}},
+         "not a view tree: /regions/0/region is not a known name: \"middle\""},
+        {"a bad view in a region",
+         {{"type", "DynamicIslandExpanded"},
+          {"regions", {{{"region", "bottom"}, {"priority", 1}, {"content", {{"type", 2}}}}}}},
+         "not a view tree: /regions/0/content/type is not a string"},
+        {"a compact island without its trailing part",
+         {{"type", "DynamicIslandCompact"}, {"leading", empty}},
+         "not a view tree:  has no \"trailing\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
             host::readViewTree(c.tree);
             ADD_FAILURE() << "read";
-        } catch (const std::exception& e) {
+        } catch (const host::InputError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
