@@ -180,6 +180,13 @@ std::string withoutKey(const std::string& key) {
     j.erase(key);
     return j.dump();
 }
+// kToday's record a few seconds off the day's start, with a goal of its own.
+std::string datedBy(int seconds) {
+    auto j = json::parse(kToday);
+    j["dateEpoch"] = 1797022800 + seconds;
+    j["caloriesGoal"] = 2100;
+    return j.dump();
+}
 std::string datedDayBefore() {
     auto j = json::parse(kToday);
     j["dateEpoch"] = 1797022800 - 86400;
@@ -196,6 +203,8 @@ TEST_F(NutritionCommandTest, EveryDefaultEntryNamesItsSourceAndReason) {
         bool folderAtStore;
         const char* reason;
         const char* note;  // the start of render's line on stderr
+        // The entry shown beside the verdict: eaten calories and the calorie goal.
+        long long eaten = 0, goal = 2000;
     };
     const Case cases[] = {
         {"no store", {}, false, "no store at ", "the default record is shown"},
@@ -224,6 +233,13 @@ TEST_F(NutritionCommandTest, EveryDefaultEntryNamesItsSourceAndReason) {
          false,
          "the record is from another day (2026-12-11T00:00:00+03:00)",
          "a day with nothing eaten is shown"},
+        {"a day later by one second",
+         {{"store write -", datedBy(1)}},
+         false,
+         "the record is from another day (2026-12-12T00:00:01+03:00)",
+         "a day with nothing eaten is shown",
+         0,
+         2100},
         {"a folder where the store goes",
          {},
          true,
@@ -245,8 +261,13 @@ TEST_F(NutritionCommandTest, EveryDefaultEntryNamesItsSourceAndReason) {
         EXPECT_EQ(snapshot["source"], "default");
         EXPECT_EQ(snapshot["reason"].get<std::string>().rfind(c.reason, 0), 0u)
             << snapshot["reason"];
+        // The verdict is the one the widget's own read of the store reached: what it shows
+        // agrees with it.
+        EXPECT_EQ(snapshot["snapshot"]["caloriesConsumed"], c.eaten);
+        EXPECT_EQ(snapshot["snapshot"]["caloriesGoal"], c.goal);
         const auto timeline = json::parse(runHostInProcess("timeline " + settings()).out);
         EXPECT_EQ(timeline["reason"], snapshot["reason"]);
+        EXPECT_EQ(timeline["entries"][0]["snapshot"], snapshot["snapshot"]);
 
         const auto render =
             runHostInProcess("render --family systemSmall --format tree " + settings());
@@ -267,6 +288,7 @@ TEST_F(NutritionCommandTest, EveryDefaultEntryNamesItsSourceAndReason) {
     const auto snapshot = json::parse(runHostInProcess("snapshot " + settings()).out);
     EXPECT_EQ(snapshot["source"], "store");
     EXPECT_EQ(snapshot["recordDay"], "2026-12-12T00:00:00+03:00");
+    EXPECT_EQ(snapshot["snapshot"]["caloriesConsumed"], 500);
     EXPECT_FALSE(snapshot.contains("reason"));
     EXPECT_EQ(runHostInProcess("render --family systemSmall --format tree " + settings()).err, "");
     EXPECT_EQ(json::parse(runHostInProcess("store show " + settings()).out)["widget"],

@@ -219,3 +219,60 @@ TEST_F(SuiteTest, ShardsSplitTheCasesAndTheirReportsMerge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuiteTest, TheLinesSettingsReachEachCasesPictureAndTreeAlike) {
+    // Neither the moment nor the zone in the suite: the line gives them, to every case.
+    suite["settings"] = {{"--scale", "1"}};
+    suite["cases"] = json::array({suite["cases"][0]});
+    save();
+    const std::string line = "--now 2026-12-12T13:00:00+03:00 --time-zone Europe/Moscow";
+    const auto recorded = run("record", line);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    // The record is of that day: the tree shows what was eaten, as the picture does.
+    const std::string tree = readFile(golden() / "quarter-systemSmall.json");
+    EXPECT_NE(tree.find("\"1500\""), std::string::npos) << tree;
+    writeFile(dir.path() / "record.json", record(500).dump());
+    const auto out = dir.path() / "render.png";
+    const auto rendered = runHost("render --family systemSmall --format png --scale 1 --record " +
+                                  shellQuoted((dir.path() / "record.json").string()) + " --out " +
+                                  shellQuoted(out.string()) + " " + line);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
+    EXPECT_EQ(readFile(golden() / "quarter-systemSmall.png"), readFile(out));
+    // The case's own setting wins over the line's.
+    suite["cases"][0]["settings"] = {{"--now", "2026-12-13T13:00:00+03:00"}};
+    save();
+    EXPECT_EQ(results(run("record", line)),
+              std::vector<std::string>{"quarter-systemSmall updated"});
+    EXPECT_NE(readFile(golden() / "quarter-systemSmall.json").find("\"2000\""), std::string::npos);
+}
+
+TEST_F(SuiteTest, CasesOnTwoSystemVersionsAreEachDrawnAsTheirSystemDraws) {
+    suite["cases"] = {{{"name", "old"},
+                       {"record", record(500)},
+                       {"families", {"systemSmall"}},
+                       {"settings", {{"--os-version", "16.4"}}}},
+                      {{"name", "new"},
+                       {"record", record(500)},
+                       {"families", {"systemSmall"}},
+                       {"settings", {{"--os-version", "17.0"}}}},
+                      {{"name", "old-again"},
+                       {"record", record(500)},
+                       {"families", {"systemSmall"}},
+                       {"settings", {{"--os-version", "16.4"}}}}};
+    save();
+    const auto recorded = run("record");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_EQ(results(recorded),
+              (std::vector<std::string>{"old-systemSmall new", "new-systemSmall new",
+                                        "old-again-systemSmall new"}));
+    // Before 17 the widget draws its own background, with no margins: another picture.
+    EXPECT_NE(readFile(golden() / "old-systemSmall.png"),
+              readFile(golden() / "new-systemSmall.png"));
+    EXPECT_EQ(readFile(golden() / "old-systemSmall.png"),
+              readFile(golden() / "old-again-systemSmall.png"));
+    EXPECT_EQ(run("verify").status, 0);
+}
+
+}  // namespace
