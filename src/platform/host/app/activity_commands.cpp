@@ -9,6 +9,7 @@
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/widgetkit/activity_push.hpp"

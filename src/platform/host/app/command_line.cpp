@@ -11,6 +11,7 @@
 #include "platform/host/cli/command_table.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/time_text.hpp"
 
 namespace host {

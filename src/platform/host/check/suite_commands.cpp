@@ -246,11 +246,7 @@ Command verifyCommand() {
         const Suite suite = readSuite(o->suite, base);
         std::optional<StagedFolder> report;
         if (!o->report.empty()) {
-            try {
-                report.emplace(o->report);
-            } catch (const std::runtime_error& e) {
-                throw InputError(e.what());
-            }
+            report.emplace(o->report);
         }
         nlohmann::json entries = nlohmann::json::array();
         long passed = 0, failed = 0;
@@ -359,11 +355,7 @@ Command verifyCommand() {
                         entries.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
             writeOutput((report->path() / "index.html").string(),
                         reportPage(entries, o->shard.empty() ? "" : "shard " + o->shard));
-            try {
-                report->commit();
-            } catch (const std::runtime_error& e) {
-                throw InputError(e.what());
-            }
+            report->commit();
             summary["report"] = (std::filesystem::path(o->report) / "index.html").string();
         }
         json::print(r.out, json::Value{{"summary", std::move(summary)}});

@@ -52,8 +52,4 @@ std::vector<Command> checkCommands();
 // --family F, one of the families the host knows.
 void declareFamily(CLI::App& app, std::string& family, const std::string& what);
 
-// The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
-// made.
-std::filesystem::path outputFolder(const std::string& path);
-
 }  // namespace host

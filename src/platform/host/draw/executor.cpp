@@ -34,11 +34,7 @@ DrawResult drawWidgetHere(const HostBundle& bundle, const std::vector<widgetkit:
     foundation::StoreReading reading;
     context.storeReading = &reading;
     if (subject.record) {
-        try {
-            context.memorySuites = playedRecord(*subject.record, bundle.app);
-        } catch (const std::runtime_error& e) {
-            throw InputError(e.what());
-        }
+        context.memorySuites = playedRecord(*subject.record, bundle.app);
     }
     const foundation::ContextScope scope(context);
     const auto& widget = staticWidget(

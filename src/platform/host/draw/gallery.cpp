@@ -265,11 +265,7 @@ Command galleryCommand() {
 
         // Drawn aside and moved in whole: a failure leaves a previous gallery as it was.
         std::optional<StagedFolder> staged;
-        try {
-            staged.emplace(dir);
-        } catch (const std::runtime_error& e) {
-            throw InputError(e.what());
-        }
+        staged.emplace(dir);
 
         std::vector<Section> sections;
         std::vector<Job> jobs;
@@ -384,11 +380,7 @@ Command galleryCommand() {
                                      options.device->name + " · time zone " + zone;
         writeOutput((staged->path() / "index.html").string(),
                     galleryPage(sections, settings, matrix));
-        try {
-            staged->commit();
-        } catch (const std::runtime_error& e) {
-            throw InputError(e.what());
-        }
+        staged->commit();
         json::Value line{{"index", (dir / "index.html").string()}, {"images", jobs.size()}};
         if (widget && source) addSource(line, *source);
         json::print(r.out, line);

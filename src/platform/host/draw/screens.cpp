@@ -100,11 +100,7 @@ void writeOutput(const std::string& path, const std::string& bytes) {
     std::error_code ec;
     const std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-    try {
-        replaceFile(p, bytes);
-    } catch (const std::runtime_error& e) {
-        throw InputError(e.what());
-    }
+    replaceFile(p, bytes);
 }
 
 }  // namespace host

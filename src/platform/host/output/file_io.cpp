@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -15,8 +17,8 @@ namespace host {
 
 namespace {
 
-std::runtime_error systemError(const std::string& what, int error) {
-    return std::runtime_error(what + ": " + std::strerror(error));
+InputError systemError(const std::string& what, int error) {
+    return InputError(what + ": " + std::strerror(error));
 }
 
 // A write past the file-size limit must fail with EFBIG, as a full disk fails with ENOSPC, and
@@ -82,7 +84,7 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
-        throw std::runtime_error("cannot replace " + target.string() + ": not a regular file");
+        throw InputError("cannot replace " + target.string() + ": not a regular file");
     const std::string temp = temporaryName(target);
     ::unlink(temp.c_str());  // one of ours from a process that had this number before
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -163,14 +165,13 @@ StagedFolder::StagedFolder(const std::filesystem::path& target, std::string last
     target_ = std::filesystem::absolute(target).lexically_normal();
     if (!target_.has_filename()) target_ = target_.parent_path();
     if (target_ == target_.root_path())
-        throw std::runtime_error("cannot build output in " + target_.string());
+        throw InputError("cannot build output in " + target_.string());
     std::error_code ec;
     std::filesystem::create_directories(target_.parent_path(), ec);
     if (ec)
-        throw std::runtime_error("cannot create " + target_.parent_path().string() + ": " +
-                                 ec.message());
+        throw InputError("cannot create " + target_.parent_path().string() + ": " + ec.message());
     if (std::filesystem::exists(target_, ec) && !std::filesystem::is_directory(target_, ec))
-        throw std::runtime_error("cannot write into " + target.string() + ": not a folder");
+        throw InputError("cannot write into " + target.string() + ": not a folder");
     // Beside the target, so that the moves at the end are renames within one file system.
     staging_ = target_.parent_path() /
                ("." + target_.filename().string() + ".tmp-" + std::to_string(::getpid()));
@@ -187,7 +188,7 @@ StagedFolder::~StagedFolder() {
 void StagedFolder::commit() {
     std::error_code ec;
     std::filesystem::create_directories(target_, ec);
-    if (ec) throw std::runtime_error("cannot create " + target_.string() + ": " + ec.message());
+    if (ec) throw InputError("cannot create " + target_.string() + ": " + ec.message());
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(staging_)) {
         if (entry.path().filename() == last_)
@@ -215,7 +216,7 @@ std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         if (fd != 0) ::close(fd);
-        throw std::runtime_error("cannot read " + path + ": it is a folder, not a file");
+        throw InputError("cannot read " + path + ": it is a folder, not a file");
     }
     std::string bytes;
     char buffer[65536];
@@ -234,10 +235,46 @@ std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
     if (fd != 0) ::close(fd);
     const std::string name = path == "-" ? "standard input" : path;
     if (error == EFBIG)
-        throw std::runtime_error("cannot read " + name + ": larger than " +
-                                 std::to_string(maxBytes >> 20) + " MB");
+        throw InputError("cannot read " + name + ": larger than " + std::to_string(maxBytes >> 20) +
+                         " MB");
     if (error != 0) throw systemError("cannot read " + name, error);
     return bytes;
+}
+
+// ---- Arguments ----------------------------------------------------------------------------------
+
+namespace {
+
+std::istream* gStandardInput = &std::cin;
+
+}  // namespace
+
+StandardInputScope::StandardInputScope(std::istream& in) : previous_(gStandardInput) {
+    gStandardInput = &in;
+}
+
+StandardInputScope::~StandardInputScope() {
+    gStandardInput = previous_;
+}
+
+std::string readInputArgument(const std::string& path) {
+    // "-" from a stream the caller handed over is read from it; otherwise through the file
+    // reader, which takes pipes and process substitutions and says when a path is a folder.
+    if (path == "-" && gStandardInput != &std::cin) {
+        std::string bytes((std::istreambuf_iterator<char>(*gStandardInput)),
+                          std::istreambuf_iterator<char>());
+        if (gStandardInput->bad()) throw InputError("cannot read standard input");
+        return bytes;
+    }
+    return readFileArgument(path);
+}
+
+std::filesystem::path outputFolder(const std::string& path) {
+    if (path.empty()) throw UsageError("--out needs a folder");
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path, ec)) throw InputError("cannot create " + path);
+    return path;
 }
 
 }  // namespace host

@@ -2,20 +2,24 @@
 // writer lock, output folders built aside, and file arguments read whatever kind of file they are.
 #pragma once
 
+#include <istream>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "platform/host/cli/cli.hpp"
+
 namespace host {
 
 // The file that `path` leads to through any symbolic links (the last one may not exist yet).
-// Throws std::runtime_error on a loop of links.
+// Throws InputError on a loop of links.
 std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Replaces the file at `path`, through symbolic links, with `bytes`: written completely to a
 // temporary name beside it, flushed to disk, renamed over it, and the folder flushed. An existing
 // file keeps its mode and, where the system allows, its owner. On failure the old file is left
-// byte for byte and std::runtime_error carries the system's reason.
+// byte for byte and InputError carries the system's reason.
 void replaceFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the temporary files of `path` that writers which no longer run left behind.
@@ -56,8 +60,28 @@ class StagedFolder {
 };
 
 // The bytes of a file argument, or of standard input for "-": a regular file, a pipe or a
-// process substitution alike. Throws std::runtime_error with one line (a folder is named as one)
+// process substitution alike. Throws InputError with one line (a folder is named as one)
 // and refuses more than `maxBytes`.
 std::string readFileArgument(const std::string& path, std::size_t maxBytes = std::size_t{64} << 20);
+
+// The bytes of FILE, or of the request's standard input for "-"; throws InputError with one line.
+std::string readInputArgument(const std::string& path);
+
+// The standard input of the request being served ("-" as a file argument); std::cin unless the
+// caller of the host's entry hands another stream. Restored when the scope ends.
+class StandardInputScope {
+  public:
+    explicit StandardInputScope(std::istream& in);
+    ~StandardInputScope();
+    StandardInputScope(const StandardInputScope&) = delete;
+    StandardInputScope& operator=(const StandardInputScope&) = delete;
+
+  private:
+    std::istream* previous_;
+};
+
+// The folder named by --out, created; throws UsageError when empty, InputError when it cannot be
+// made.
+std::filesystem::path outputFolder(const std::string& path);
 
 }  // namespace host

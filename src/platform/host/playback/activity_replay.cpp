@@ -317,14 +317,9 @@ Command activityReplayCommand() {
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
         StagedFolder staged(o->out);
-        try {
-            reportReplay(r.executor, playback, staged.path(), draw, r.out,
-                         (std::filesystem::path(o->out) / "index.html").string());
-            staged.commit();
-        } catch (const std::runtime_error& e) {
-            if (dynamic_cast<const InputError*>(&e) || dynamic_cast<const UsageError*>(&e)) throw;
-            throw InputError(e.what());
-        }
+        reportReplay(r.executor, playback, staged.path(), draw, r.out,
+                     (std::filesystem::path(o->out) / "index.html").string());
+        staged.commit();
         return replayStatus(*o, playback, r.err);
     };
     return c;

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/json.hpp"
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/time_text.hpp"
 
 namespace host {

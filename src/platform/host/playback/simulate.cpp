@@ -96,7 +96,7 @@ class VirtualHost : public playback::Stage {
                 case AppAction::Kind::reload:
                     break;
             }
-        } catch (const std::runtime_error& e) {
+        } catch (const InputError& e) {
             throw InputError(std::string("line ") + std::to_string(a.line) + ": " + e.what());
         }
     }
@@ -528,11 +528,7 @@ Command simulateCommand() {
             values.insert(o->draw.begin(), o->draw.end());
             if (!values.count("format")) values["format"] = "png";
             const auto options = resolveOptions(values);
-            try {
-                staged.emplace(o->out);
-            } catch (const std::runtime_error& e) {
-                throw InputError(e.what());
-            }
+            staged.emplace(o->out);
             drawing = Drawing{staged->path(), families, options.settings, options.draw,
                               (std::filesystem::path(o->out) / "index.html").string()};
         }
@@ -549,11 +545,7 @@ Command simulateCommand() {
                                    : std::vector<std::vector<Figure>>{};
         report(span, played, sources, drawing, drawn, r.out);
         if (staged) {
-            try {
-                staged->commit();
-            } catch (const std::runtime_error& e) {
-                throw InputError(e.what());
-            }
+            staged->commit();
         }
         if (staleLimit) {
             std::size_t longer = 0;

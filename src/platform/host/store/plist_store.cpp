@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/foundation/property_list_check.hpp"
+#include "platform/host/cli/cli.hpp"
 #include "platform/host/output/file_io.hpp"
 
 #include "platform/foundation/property_list.hpp"
@@ -26,18 +27,18 @@ PlistPtr loadDictionary(const std::filesystem::path& plist) {
         foundation::readRegularFile(plist.string(), foundation::PropertyListLimits{}.maxBytes);
     if (file.status == foundation::BoundedRead::Status::missing) return PlistPtr(plist_new_dict());
     if (file.status == foundation::BoundedRead::Status::refused)
-        throw std::runtime_error("cannot read " + plist.string() + ": " + file.why);
+        throw InputError("cannot read " + plist.string() + ": " + file.why);
     if (file.bytes.empty()) return PlistPtr(plist_new_dict());
     // Never overwrite what we cannot read: the other keys would be lost.
     if (auto problem = foundation::propertyListProblem(file.bytes))
-        throw std::runtime_error(plist.string() + " is not a property list the widget can read (" +
-                                 *problem + "); remove it first");
+        throw InputError(plist.string() + " is not a property list the widget can read (" +
+                         *problem + "); remove it first");
     plist_t parsed = nullptr;
     plist_from_memory(file.bytes.data(), static_cast<std::uint32_t>(file.bytes.size()), &parsed);
     PlistPtr root(parsed);
     if (!root || plist_get_node_type(root.get()) != PLIST_DICT)
-        throw std::runtime_error(plist.string() +
-                                 " exists but is not a property list dictionary; remove it first");
+        throw InputError(plist.string() +
+                         " exists but is not a property list dictionary; remove it first");
     return root;
 }
 
@@ -47,12 +48,12 @@ std::string encodeDictionary(plist_t dict) {
     char* bin = nullptr;
     std::uint32_t length = 0;
     plist_to_bin(dict, &bin, &length);
-    if (bin == nullptr) throw std::runtime_error("cannot encode the property list");
+    if (bin == nullptr) throw InputError("cannot encode the property list");
     std::unique_ptr<char, decltype(&std::free)> owned(bin, &std::free);
     std::string bytes(bin, length);
     if (auto problem = foundation::propertyListProblem(bytes))
-        throw std::runtime_error("the suite would no longer be readable by the widget (" +
-                                 *problem + "); nothing was written");
+        throw InputError("the suite would no longer be readable by the widget (" + *problem +
+                         "); nothing was written");
     return bytes;
 }
 
@@ -62,9 +63,7 @@ template <class Change>
 auto updateSuite(const std::filesystem::path& plist, Change change) {
     std::error_code ec;
     std::filesystem::create_directories(plist.parent_path(), ec);
-    if (ec)
-        throw std::runtime_error("cannot create " + plist.parent_path().string() + ": " +
-                                 ec.message());
+    if (ec) throw InputError("cannot create " + plist.parent_path().string() + ": " + ec.message());
     const auto target = followLinks(plist);
     FileLock lock(target);
     removeStaleTemporaries(target);
@@ -136,9 +135,9 @@ void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
     // A string value is text: the platform stores it as UTF-8 or UTF-16, so bytes that are not
     // UTF-8 would be written as something the reader refuses, taking every key with them.
     if (kind == StoredKind::string && bytes.find('\0') != std::string::npos)
-        throw std::runtime_error("a string value cannot hold a NUL byte");
+        throw InputError("a string value cannot hold a NUL byte");
     if (kind == StoredKind::string && !validUtf8(bytes))
-        throw std::runtime_error("a string value must be valid UTF-8");
+        throw InputError("a string value must be valid UTF-8");
     updateSuite(plist, [&](plist_t dict) {
         plist_t value = kind == StoredKind::data ? plist_new_data(bytes.data(), bytes.size())
                                                  : plist_new_string(bytes.c_str());

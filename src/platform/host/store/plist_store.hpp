@@ -9,7 +9,7 @@ namespace host {
 enum class StoredKind { data, string };
 
 // Sets `key` in the suite's binary property list, creating folders and file and keeping the
-// other keys. Throws std::runtime_error with a one-line reason on failure.
+// other keys. Throws InputError with a one-line reason on failure.
 void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
                      const std::string& bytes, StoredKind kind);
 // A suite holding only `key` with `bytes` as data, as the binary property list the platform

@@ -73,11 +73,7 @@ RecordSource askingProvider(const widgetkit::HostAppSide& app,
     foundation::StoreReading reading;
     context.storeReading = &reading;
     if (record) {
-        try {
-            context.memorySuites = playedRecord(*record, app);
-        } catch (const std::runtime_error& e) {
-            throw InputError(e.what());
-        }
+        context.memorySuites = playedRecord(*record, app);
     }
     foundation::ContextScope scope(context);
     ask();

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/user_defaults.hpp"
 #include "platform/host/cli/command_table.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/store/plist_store.hpp"
 #include "platform/host/store/record_source.hpp"
@@ -29,20 +30,6 @@ std::filesystem::path suitePlist(const std::string& suite) {
     if (suite.empty() || suite.find('/') != std::string::npos || suite == "." || suite == "..")
         throw UsageError("--suite must be a plain name");
     return foundation::UserDefaults::plistPath(foundation::containerRoot(), suite);
-}
-
-// The store's own failures are bad input, not bad usage.
-template <class F>
-void asInputError(F&& f) {
-    try {
-        f();
-    } catch (const UsageError&) {
-        throw;
-    } catch (const InputError&) {
-        throw;
-    } catch (const std::runtime_error& e) {
-        throw InputError(e.what());
-    }
 }
 
 Command writeCommand(const std::shared_ptr<StoreOptions>& o, const std::string& action,
@@ -74,7 +61,7 @@ Command writeCommand(const std::shared_ptr<StoreOptions>& o, const std::string& 
                                  r.bundle.app.readRecord(bytes).error);
             bytes = std::move(*dated);
         }
-        asInputError([&] { writeStoreValue(plist, o->key, bytes, kind); });
+        writeStoreValue(plist, o->key, bytes, kind);
         json::print(r.out, json::Value{{"wrote", kind == StoredKind::data ? "data" : "string"},
                                        {"key", o->key},
                                        {"bytes", bytes.size()},
@@ -122,8 +109,7 @@ std::vector<Command> storeCommands() {
     show.declare = [](CLI::App&) {};
     show.run = [o](const Invocation& r) {
         const auto plist = suitePlist(o->suite);
-        std::string described;
-        asInputError([&] { described = describeStoreValue(plist, o->key); });
+        const std::string described = describeStoreValue(plist, o->key);
         auto value = json::Value::parse(described);
         value["key"] = o->key;
         if (plist == suitePlist(r.bundle.app.suite) && o->key == r.bundle.app.recordKey) {
@@ -146,8 +132,7 @@ std::vector<Command> storeCommands() {
     remove.declare = [](CLI::App&) {};
     remove.run = [o](const Invocation& r) {
         const auto plist = suitePlist(o->suite);
-        bool removed = false;
-        asInputError([&] { removed = removeStoreValue(plist, o->key); });
+        const bool removed = removeStoreValue(plist, o->key);
         json::print(r.out,
                     json::Value{{"removed", removed}, {"key", o->key}, {"suite", plist.string()}});
         return 0;
