@@ -290,7 +290,7 @@ Command verifyCommand() {
             if (line["result"] == "fail") {
                 c.pictures.emplace_back("expected", expected);
                 c.pictures.emplace_back("actual", d.picture->bytes);
-                c.pictures.emplace_back("difference", cmp.diffPng);
+                if (!cmp.diffPng.empty()) c.pictures.emplace_back("difference", cmp.diffPng);
                 c.entry["treeDiff"] = describeChanges(changes);
                 if (!changes.empty()) {
                     // The frames layout moved, laid out where the case is shown, with its

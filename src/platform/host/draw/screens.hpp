@@ -101,7 +101,8 @@ struct PictureComparison {
     int width = 0, height = 0;  // of the actual picture
     long differing = 0;         // every pixel when the sizes differ
     double share = 0;           // of the actual picture's pixels
-    std::string diffPng;        // differing pixels red over a dim copy of the actual picture
+    // Differing pixels red over a dim copy of the actual picture; empty when none differs.
+    std::string diffPng;
 };
 // Throws InputError when either is not a PNG the drawing side reads.
 PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,

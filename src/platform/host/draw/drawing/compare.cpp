@@ -1,7 +1,10 @@
 // Comparing a drawn picture with its reference, on the drawing side where PNG is read.
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/host/cli/cli.hpp"
 #include "platform/host/draw/drawing.hpp"
@@ -19,10 +22,35 @@ toolkit::Bitmap decoded(const std::string& png, const char* which) {
     }
 }
 
+// The size a PNG's header gives, when the bytes start as a PNG does.
+std::optional<std::pair<int, int>> headerSize(const std::string& png) {
+    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 24 || png.compare(0, 8, kSignature) != 0 || png.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    const auto number = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    const auto w = number(16), h = number(20);
+    if (w == 0 || h == 0 || w > (1u << 20) || h > (1u << 20)) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+}
+
 }  // namespace
 
 PictureComparison comparePictures(const std::string& expectedPng, const std::string& actualPng,
                                   int channelTolerance) {
+    // The same bytes are the same picture: a case that passes is not decoded at all.
+    if (expectedPng == actualPng) {
+        if (const auto size = headerSize(actualPng)) {
+            PictureComparison same;
+            same.sameSize = true;
+            same.width = size->first;
+            same.height = size->second;
+            return same;
+        }
+    }
     const toolkit::Bitmap want = decoded(expectedPng, "expected");
     const toolkit::Bitmap got = decoded(actualPng, "actual");
     PictureComparison result;
@@ -52,7 +80,8 @@ PictureComparison comparePictures(const std::string& expectedPng, const std::str
     }
     result.share =
         pixels > 0 ? static_cast<double>(result.differing) / pixels : (result.sameSize ? 0.0 : 1.0);
-    result.diffPng = toolkit::encodePNG(diff);
+    // Only a picture that differs has a difference to show.
+    if (result.differing > 0) result.diffPng = toolkit::encodePNG(diff);
     return result;
 }
 
