@@ -149,6 +149,33 @@ try {
   check(stored.pixels !== typed.pixels && stored.pixels !== first.pixels,
     `the page follows the store without a reload, its control and picture (${followed} ms)`);
 
+  // The phone's controls are built from the options table served in /inputs, rules and all.
+  const table = await (await fetch(new URL('/inputs', origin))).json();
+  const row = (name) => table.options.options.find((o) => o.name === name);
+  const sizes = await page.$$eval('#phone-dynamic-type option', (os) => os.map((o) => o.value));
+  check(JSON.stringify(sizes) === JSON.stringify(row('dynamic-type').values) &&
+      await page.inputValue('#phone-dynamic-type') === row('dynamic-type').default,
+    `the text sizes offered are the table's ${sizes.length}, its default chosen`);
+
+  const accented = table.options.rules.find((r) => r.option === 'rendering-mode' && r.value === 'accented');
+  const number = (v) => v.split('.').map(Number).reduce((n, part, i) => n + part * 100 ** (2 - i), 0);
+  const below = table.choices.versions.filter((v) => number(v) < number(accented.atLeast)).pop();
+  const src = () => page.getAttribute('#widget-systemSmall img', 'src');
+  const tintBefore = await page.isDisabled('#phone-tint') && !(await src()).includes('tint=');
+  await page.selectOption('#phone-rendering-mode', 'accented');
+  await shown(page, 'widget-systemSmall', 'rendering-mode=accented');
+  const tintWith = !(await page.isDisabled('#phone-tint')) && (await src()).includes('tint=');
+  // On an older system the accented rendering and its tint are left out of the query: the host
+  // would refuse the picture otherwise.
+  await page.selectOption('#phone-os-version', below);
+  await shown(page, 'widget-systemSmall', `os-version=${below}`);
+  const older = await src();
+  const offered = await page.$eval('#phone-rendering-mode option[value=accented]', (o) => !o.disabled);
+  check(tintBefore && tintWith && !older.includes('rendering-mode') && !older.includes('tint=') &&
+      !offered && await page.isDisabled('#phone-tint'),
+    `tint only with the accented rendering, and neither on system ${below} (below ${accented.atLeast})`);
+  await page.selectOption('#phone-os-version', table.settings['os-version']);
+
   // A value that would be markup is shown as text.
   await page.fill('#phone-time-zone', '<img src=x id=injected>');
   await page.press('#phone-time-zone', 'Tab');

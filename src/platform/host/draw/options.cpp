@@ -264,6 +264,8 @@ std::string optionTableJson() {
                                  {"help", row.help},
                                  {"default", row.defaultValue}};
         if (row.values) o["values"] = row.values();
+        // The kind of value (COLOR, TIME, ...): a page picks its control by it.
+        o["type"] = row.typeName;
         options.push_back(std::move(o));
     }
     nlohmann::ordered_json rules = nlohmann::ordered_json::array();

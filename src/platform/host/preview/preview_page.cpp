@@ -22,6 +22,9 @@ legend{color:#bbb;font-size:12px}
 label{display:flex;justify-content:space-between;align-items:center;gap:8px;margin:3px 0;font-size:12px}
 input,select{background:#1e1f24;color:#eee;border:1px solid #555;border-radius:4px;padding:2px 4px;width:160px}
 input[type=color]{padding:0;height:22px}
+span.pair{display:flex;gap:6px;align-items:center;width:170px}
+span.pair input[type=checkbox]{width:auto;margin:0}span.pair input[type=color]{flex:1;width:auto}
+input:disabled,select:disabled{opacity:.45}
 button{background:#3b3e47;color:#eee;border:1px solid #555;border-radius:4px;padding:3px 8px;margin-top:4px}
 p.note{color:#aaa;margin:4px 0 0;font-size:12px}
 .row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}
@@ -40,7 +43,7 @@ figure .why{color:#f99;font-size:12px;max-width:360px}
 <button type="button" id="record-reset">Show the record as stored</button></fieldset>
 <fieldset id="state"><legend>Live activity state</legend><p class="note" id="state-note"></p>
 <button type="button" id="state-reset">Show the state as given</button></fieldset>
-<fieldset id="phone"><legend>Phone</legend></fieldset>
+<fieldset id="phone"><legend>Phone</legend><p class="note" id="phone-note"></p></fieldset>
 </form>
 <main>
 <h2>Widget</h2><div class="row" id="widgets"></div>
@@ -55,7 +58,8 @@ let recordEdited = false;
 let stateEdited = false;
 const record = new Map();
 const state = new Map();
-const phone = new Map();
+const phone = new Map();  // every phone control's value as chosen, '' for the host's own
+const query = new Map();  // the phone's values the pictures are asked with
 const controls = new Map();
 const figures = [];
 
@@ -71,24 +75,78 @@ function debounce(f) {
   return () => { clearTimeout(timer); timer = setTimeout(f, 120); };
 }
 
-function field(parent, id, labelText, input, onChange) {
+function field(parent, id, labelText, input, onChange, shown) {
   input.id = id;
   const label = element('label', {for: id}, labelText);
-  label.appendChild(input);
-  parent.insertBefore(label, parent.querySelector('button') || null);
+  label.appendChild(shown || input);
+  parent.insertBefore(label, parent.querySelector('button, #phone-note') || null);
   input.addEventListener('change', onChange);
   input.addEventListener('input', debounce(onChange));
   controls.set(id, input);
   return input;
 }
 
-function choice(parent, key, labelText, options, value) {
-  const select = element('select');
-  for (const [v, text] of options) select.appendChild(element('option', {value: v}, text));
-  select.value = value;
-  phone.set(key, value);
-  field(parent, 'phone-' + key, labelText, select, () => { phone.set(key, select.value); phoneChanged(); });
-  return select;
+// The phone's controls come from the host's options table, so that a value or an option added
+// there shows here too. The page offers no container (it shows the store it was started with)
+// and no format (it shows PNG pictures).
+const notOffered = new Set(['container', 'format']);
+// The page starts from the host's own settings for these rather than from the table's defaults.
+const fromHost = new Set(['device', 'os-version', 'now', 'time-zone']);
+
+// What an option's help says it means when it is not given.
+function defaultWords(row) {
+  const m = /\bdefault ([^).;\n]*)/.exec(row.help);
+  return m ? m[1] : 'the host\'s own';
+}
+
+// The values offered for an option, each with its caption; none when any value may be typed.
+function choicesOf(row) {
+  const c = inputs.choices;
+  if (row.name === 'device') return c.devices.map(d => [d.name, d.name + ' · ' + d.screen + (d.dynamicIsland ? ' · island' : '')]);
+  if (row.name === 'os-version') return c.versions.map(v => [v, v]);
+  return row.values ? row.values.map(v => [v, v]) : null;
+}
+
+function phoneControl(parent, row) {
+  const key = row.name, id = 'phone-' + key;
+  const start = fromHost.has(key) && inputs.settings[key] !== undefined ? inputs.settings[key] : row.default;
+  const choices = choicesOf(row);
+  let input, shown, valueOf;
+  if (choices) {
+    input = element('select');
+    if (!choices.some(([v]) => v === start)) choices.unshift([start, start === '' ? defaultWords(row) : start]);
+    for (const [v, text] of choices) input.appendChild(element('option', {value: v}, text));
+    input.value = start;
+    valueOf = () => input.value;
+  } else if (row.type === 'COLOR') {
+    input = element('input', {type: 'color'});
+    if (start !== '') {
+      input.value = start;
+      valueOf = () => input.value;
+    } else {
+      // The host's own is not one colour a colour input can show: the option is given only
+      // while its box is ticked, and picking a colour ticks it.
+      const own = element('input', {type: 'checkbox', id: id + '-set', title: 'unticked: ' + defaultWords(row)});
+      shown = element('span', {class: 'pair'});
+      shown.append(own, input);
+      own.addEventListener('change', () => { phone.set(key, valueOf()); phoneChanged(); });
+      input.addEventListener('input', () => { own.checked = true; });
+      valueOf = () => own.checked ? input.value : '';
+    }
+  } else {
+    input = element('input', {type: 'text', placeholder: defaultWords(row)});
+    if (key === 'time-zone') {
+      const zones = element('datalist', {id: 'zones'});
+      for (const z of inputs.choices.zones) zones.appendChild(element('option', {value: z}));
+      parent.appendChild(zones);
+      input.setAttribute('list', 'zones');
+    }
+    input.value = start;
+    valueOf = () => input.value.trim();
+  }
+  input.title = row.help.replace(/\s*\n\s*/g, ' ');
+  phone.set(key, valueOf());
+  field(parent, id, row.label, input, () => { phone.set(key, valueOf()); phoneChanged(); }, shown);
 }
 
 function buildControls() {
@@ -107,28 +165,7 @@ function buildControls() {
     });
   }
   const ph = document.getElementById('phone');
-  const c = inputs.choices, s = inputs.settings;
-  choice(ph, 'device', 'Device', c.devices.map(d => [d.name, d.name + ' · ' + d.screen + (d.dynamicIsland ? ' · island' : '')]), s.device);
-  choice(ph, 'scale', 'Scale', [['1', '1x'], ['2', '2x'], ['3', '3x']], '2');
-  choice(ph, 'color-scheme', 'Colour scheme', [['dark', 'dark'], ['light', 'light']], 'dark');
-  choice(ph, 'rendering-mode', 'Rendering', [['fullColor', 'full colour'], ['accented', 'accented (tinted)']], 'fullColor');
-  const tint = element('input', {type: 'color', value: '#5999ff'});
-  phone.set('tint', '#5999ff');
-  field(ph, 'phone-tint', 'Tint', tint, () => { phone.set('tint', tint.value); phoneChanged(); });
-  choice(ph, 'dynamic-type', 'Text size', c.dynamicTypes.map(n => [n, n]), 'large');
-  choice(ph, 'os-version', 'System', c.versions.map(v => [v, v]), s['os-version']);
-  const now = element('input', {type: 'text', placeholder: 'the host\'s clock'});
-  now.title = 'ISO-8601 with offset (2026-12-12T12:00:00+03:00) or @seconds; empty: the host\'s clock';
-  now.value = s.now;
-  phone.set('now', s.now);
-  field(ph, 'phone-now', 'Time', now, () => { phone.set('now', now.value.trim()); phoneChanged(); });
-  const zones = element('datalist', {id: 'zones'});
-  for (const z of c.zones) zones.appendChild(element('option', {value: z}));
-  ph.appendChild(zones);
-  const zone = element('input', {type: 'text', list: 'zones'});
-  zone.value = s['time-zone'];
-  phone.set('time-zone', zone.value);
-  field(ph, 'phone-time-zone', 'Time zone', zone, () => { phone.set('time-zone', zone.value.trim()); phoneChanged(); });
+  for (const row of inputs.options.options) if (!notOffered.has(row.name)) phoneControl(ph, row);
   document.getElementById('record-reset').addEventListener('click', () => { recordEdited = false; fillRecord(); redraw('widget'); });
   const day = inputs.record.dayField;
   if (day) {
@@ -165,18 +202,68 @@ function fillState() {
   document.getElementById('state-note').textContent = 'From ' + s.from + '.' + (s.error ? ' ' + s.error : '');
 }
 
+// Whether `rule` lets its option have `value`, with the other options as asked.
+function holds(rule, value) {
+  if (rule.value !== '' && value !== rule.value) return true;
+  const other = query.has(rule.needs) ? query.get(rule.needs) : inputs.settings[rule.needs];
+  if (rule.atLeast !== undefined) return other !== undefined && versionAtLeast(other, rule.atLeast);
+  return other === rule.needsValue;
+}
+
+function versionAtLeast(text, least) {
+  const a = text.split('.').map(Number), b = least.split('.').map(Number);
+  for (let i = 0; i < 3; ++i) if ((a[i] || 0) !== (b[i] || 0)) return (a[i] || 0) > (b[i] || 0);
+  return true;
+}
+
+// The pictures are asked only with values that go together, as the host's rules say: a value
+// whose rule does not hold is left out and its control disabled until the option it needs allows
+// it. Leaving one out can break another's rule (a tint needs the accented rendering), so the rules
+// are read again until none more is left out.
+function applyRules() {
+  const rules = inputs.options.rules;
+  query.clear();
+  for (const [k, v] of phone) if (v !== '') query.set(k, v);
+  const refused = new Map();
+  for (let more = true; more;) {
+    more = false;
+    for (const rule of rules) {
+      if (!query.has(rule.option) || holds(rule, query.get(rule.option))) continue;
+      refused.set(rule.option, rule);
+      query.delete(rule.option);
+      more = true;
+    }
+  }
+  for (const row of inputs.options.options) {
+    const control = controls.get('phone-' + row.name);
+    if (control) control.disabled = refused.has(row.name);
+  }
+  // A value that its rule refuses now cannot be picked.
+  for (const rule of rules) {
+    const control = controls.get('phone-' + rule.option);
+    if (rule.value === '' || !control || control.tagName !== 'SELECT') continue;
+    for (const option of control.options) if (option.value === rule.value) option.disabled = !holds(rule, rule.value);
+  }
+  document.getElementById('phone-note').textContent = [...refused.values()].map(r =>
+      r.option + (r.value ? ' ' + r.value : '') + ' ' + r.why + '.').join(' ');
+}
+
 function phoneChanged() {
-  controls.get('phone-tint').disabled = phone.get('rendering-mode') !== 'accented';
+  applyRules();
   redraw('widget');
   redraw('activity');
 }
 
+// The pictures' pixels per point: the scale asked for, else the phone's own.
+function scaleShown() {
+  if (query.has('scale')) return Number(query.get('scale'));
+  const device = inputs.choices.devices.find(d => d.name === query.get('device'));
+  return device ? device.scale : 2;
+}
+
 function addressOf(figure) {
   const p = new URLSearchParams();
-  for (const [k, v] of phone) {
-    if (v === '' || (k === 'tint' && phone.get('rendering-mode') !== 'accented')) continue;
-    p.set(k, v);
-  }
+  for (const [k, v] of query) p.set(k, v);
   if (figure.kind === 'widget') {
     if (recordEdited) for (const [k, v] of record) p.set(k, v);
     else p.set('generation', String(generation));
@@ -206,7 +293,7 @@ function buildFigures() {
     document.getElementById(row).appendChild(root);
     const f = {kind, name, root, img, why, address: ''};
     img.addEventListener('load', () => {
-      img.width = Math.round(img.naturalWidth / Number(phone.get('scale') || 2));
+      img.width = Math.round(img.naturalWidth / scaleShown());
       why.textContent = '';
       root.dataset.state = 'loaded';
     });
