@@ -83,6 +83,36 @@ void BM_OneCaseInProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCaseInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Its parts: the request drawn with its tree, and the reference's tree read and diffed.
+void BM_OneCaseDrawn(benchmark::State& state) {
+    host::Executor executor(bundle());
+    const auto options = host::resolveOptions({{"time-zone", "Europe/Moscow"},
+                                               {"now", "2026-12-12T12:00:00+03:00"},
+                                               {"scale", "2"}});
+    const host::DrawRequest request{host::WidgetSubject{"systemMedium", "", record(0).dump()},
+                                    options.settings, options.draw};
+    for (auto _ : state) benchmark::DoNotOptimize(executor.execute(request));
+}
+BENCHMARK(BM_OneCaseDrawn)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneCaseTreesDiffed(benchmark::State& state) {
+    const Recorded recorded(1);
+    const auto tree = recorded.golden() + "/day-0-systemMedium.json";
+    const std::string text = host::readInputArgument(tree);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            host::diffTrees(host::readTree(tree), json::parse(text)).size());
+}
+BENCHMARK(BM_OneCaseTreesDiffed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneCaseTreesRead(benchmark::State& state) {
+    const Recorded recorded(1);
+    const auto tree = recorded.golden() + "/day-0-systemMedium.json";
+    const std::string text = host::readInputArgument(tree);
+    for (auto _ : state) benchmark::DoNotOptimize(host::readTree(tree) == json::parse(text));
+}
+BENCHMARK(BM_OneCaseTreesRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Verify(benchmark::State& state) {
     const Recorded recorded(static_cast<int>(state.range(0)));
     for (auto _ : state)

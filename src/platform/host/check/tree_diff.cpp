@@ -23,10 +23,14 @@ int pairing(const json& x, const json& y) {
     return x["type"] == y["type"] ? 1 : -1;
 }
 
-json asList(const json& v) {
-    if (v.is_array()) return v;
-    if (isView(v)) return json::array({v});
-    return json::array();
+// The views of a member, where they are.
+std::vector<const json*> asList(const json& v) {
+    std::vector<const json*> out;
+    if (v.is_array())
+        for (const auto& e : v) out.push_back(&e);
+    else if (isView(v))
+        out.push_back(&v);
+    return out;
 }
 
 std::string joined(const std::string& path, const std::string& step) {
@@ -38,6 +42,8 @@ class Differ {
     std::vector<TreeChange> changes;
 
     void views(const std::string& path, const json& a, const json& b) {
+        // Equal views have nothing to name, however deep they go.
+        if (a == b) return;
         const std::string here = joined(path, a["type"].get<std::string>());
         if (a["type"] != b["type"]) {
             changes.push_back({TreeChange::Kind::changed, here, "type", a["type"], b["type"], {}});
@@ -50,14 +56,21 @@ class Differ {
         const auto nested = [](const json& v) { return isView(v) || isViewList(v); };
         // Properties first, then the views inside, so that a line names the view before its
         // content.
+        // Members are looked at where they are, never copied: a copy at every level of a deep
+        // chain of modifiers would copy the tree below once per level.
+        static const json none;
+        const auto member = [](const json& v, const std::string& name) -> const json& {
+            const auto found = v.find(name);
+            return found == v.end() ? none : *found;
+        };
         for (const auto& name : names) {
-            const json x = a.contains(name) ? a[name] : json();
-            const json y = b.contains(name) ? b[name] : json();
+            const json& x = member(a, name);
+            const json& y = member(b, name);
             if (!nested(x) && !nested(y)) property(here, name, x, y);
         }
         for (const auto& name : names) {
-            const json x = a.contains(name) ? a[name] : json();
-            const json y = b.contains(name) ? b[name] : json();
+            const json& x = member(a, name);
+            const json& y = member(b, name);
             if (!nested(x) && !nested(y)) continue;
             // A modifier's content is the view it wraps: it continues the path.
             if (isView(x) && isView(y))
@@ -84,21 +97,22 @@ class Differ {
 
     // Children paired by the best-scoring common run; the rest are removed and added, or moved
     // when the same view leaves one place and arrives at another.
-    void list(const std::string& path, const json& a, const json& b) {
+    void list(const std::string& path, const std::vector<const json*>& a,
+              const std::vector<const json*>& b) {
         const std::size_t n = a.size(), m = b.size();
         std::vector<std::vector<int>> best(n + 1, std::vector<int>(m + 1, 0));
         for (std::size_t i = n; i-- > 0;)
             for (std::size_t j = m; j-- > 0;) {
                 best[i][j] = std::max(best[i + 1][j], best[i][j + 1]);
-                if (const int p = pairing(a[i], b[j]); p > 0)
+                if (const int p = pairing(*a[i], *b[j]); p > 0)
                     best[i][j] = std::max(best[i][j], p + best[i + 1][j + 1]);
             }
         std::vector<std::pair<std::size_t, std::size_t>> paired;
         std::vector<std::size_t> gone, come;
         std::size_t i = 0, j = 0;
         while (i < n || j < m) {
-            if (i < n && j < m && pairing(a[i], b[j]) > 0 &&
-                best[i][j] == pairing(a[i], b[j]) + best[i + 1][j + 1]) {
+            if (i < n && j < m && pairing(*a[i], *b[j]) > 0 &&
+                best[i][j] == pairing(*a[i], *b[j]) + best[i + 1][j + 1]) {
                 paired.emplace_back(i++, j++);
             } else if (j < m && (i == n || best[i][j] == best[i][j + 1])) {
                 come.push_back(j++);
@@ -111,24 +125,24 @@ class Differ {
         for (std::size_t g : gone) {
             bool moved = false;
             for (std::size_t k = 0; k < come.size() && !moved; ++k) {
-                if (comeUsed[k] || a[g] != b[come[k]]) continue;
+                if (comeUsed[k] || *a[g] != *b[come[k]]) continue;
                 comeUsed[k] = moved = true;
-                changes.push_back({TreeChange::Kind::moved, step(path, g, a[g]), "", a[g],
-                                   b[come[k]], step(path, come[k], b[come[k]])});
+                changes.push_back({TreeChange::Kind::moved, step(path, g, *a[g]), "", *a[g],
+                                   *b[come[k]], step(path, come[k], *b[come[k]])});
             }
             if (!moved)
                 changes.push_back(
-                    {TreeChange::Kind::removed, step(path, g, a[g]), "", a[g], json(), {}});
+                    {TreeChange::Kind::removed, step(path, g, *a[g]), "", *a[g], json(), {}});
         }
         for (std::size_t k = 0; k < come.size(); ++k)
             if (!comeUsed[k])
                 changes.push_back({TreeChange::Kind::added,
-                                   step(path, come[k], b[come[k]]),
+                                   step(path, come[k], *b[come[k]]),
                                    "",
                                    json(),
-                                   b[come[k]],
+                                   *b[come[k]],
                                    {}});
-        for (const auto& [x, y] : paired) views(indexed(path, y), a[x], b[y]);
+        for (const auto& [x, y] : paired) views(indexed(path, y), *a[x], *b[y]);
     }
 
     static std::string indexed(const std::string& path, std::size_t index) {
