@@ -33,8 +33,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* kFamilies[] = {"systemSmall", "systemMedium", "accessoryCircular"};
-
 constexpr const char* kPageStyle =
     ".row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}\n"
     "figcaption{color:#bbb;font-size:12px;margin-top:6px}\n"
