@@ -2,6 +2,9 @@
 // worker process per version, kept for every request of that version.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "support/host_in_process.hpp"
@@ -62,6 +65,25 @@ TEST(ExecutorTest, AWorkersErrorsComeBackAsTheyWouldHere) {
     EXPECT_THROW(executor.execute(request), host::UsageError);
     // The worker is still there for the next one.
     EXPECT_TRUE(executor.execute(smallAt("16.0")).picture.has_value());
+    EXPECT_EQ(executor.workersStarted(), 1u);
+}
+
+// Run under ThreadSanitizer in CI: threads share the executor, its worker and the drawing side.
+TEST(ExecutorTest, ConcurrentRequestsOfEveryVersionComeBackWhole) {
+    host::Executor executor(extensionBundle());
+    const std::string here = foundation::runningVersion().text();
+    const auto alone = executor.execute(smallAt(here)).picture->bytes;
+    std::atomic<int> same{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 6; ++i) {
+                const auto drawn = executor.execute(smallAt((t + i) % 2 ? here : "16.4"));
+                if (drawn.picture && ((t + i) % 2 == 0 || drawn.picture->bytes == alone)) ++same;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(same.load(), 24);
     EXPECT_EQ(executor.workersStarted(), 1u);
 }
 
