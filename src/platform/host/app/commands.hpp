@@ -11,7 +11,8 @@ namespace host {
 
 // Runs one command line; returns the exit status (0, 1 on bad input or a failed file, 2 on bad
 // usage). Data goes to `out`, messages to `err`; a file argument "-" reads `in`. The platform's
-// settings are put back afterwards, so one process can serve many command lines.
+// settings travel with the line and its requests, never set for the process, so one process can
+// serve many command lines.
 int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
             std::ostream& err, std::istream& in = std::cin);
 
