@@ -29,8 +29,8 @@ const host::HostBundle& bundle() {
 
 json record(int i) {
     return {{"caloriesConsumed", 7 * i}, {"caloriesGoal", 2000 + i}, {"proteinsConsumed", i % 150},
-            {"proteinsGoal", 150},       {"fatsConsumed", i % 70},  {"fatsGoal", 70},
-            {"carbsConsumed", i % 250},  {"carbsGoal", 250},        {"dateEpoch", 1797022800}};
+            {"proteinsGoal", 150},       {"fatsConsumed", i % 70},   {"fatsGoal", 70},
+            {"carbsConsumed", i % 250},  {"carbsGoal", 250},         {"dateEpoch", 1797022800}};
 }
 
 int run(const std::vector<std::string>& args) {
@@ -66,16 +66,16 @@ struct Recorded {
 void BM_OneCaseInProcess(benchmark::State& state) {
     const Recorded recorded(1);
     host::Executor executor(bundle());
-    const auto options = host::resolveOptions({{"time-zone", "Europe/Moscow"},
-                                               {"now", "2026-12-12T12:00:00+03:00"},
-                                               {"scale", "2"}});
+    const auto options = host::resolveOptions(
+        {{"time-zone", "Europe/Moscow"}, {"now", "2026-12-12T12:00:00+03:00"}, {"scale", "2"}});
     const host::DrawRequest request{host::WidgetSubject{"systemMedium", "", record(0).dump()},
                                     options.settings, options.draw};
     const auto png = recorded.golden() + "/day-0-systemMedium.png";
     const auto tree = recorded.golden() + "/day-0-systemMedium.json";
     for (auto _ : state) {
         const auto drawn = executor.execute(request);
-        const auto cmp = host::comparePictures(host::readInputArgument(png), drawn.picture->bytes, 0);
+        const auto cmp =
+            host::comparePictures(host::readInputArgument(png), drawn.picture->bytes, 0);
         const auto changes = host::diffTrees(host::readTree(tree), json::parse(drawn.tree));
         benchmark::DoNotOptimize(cmp.differing + changes.size());
     }
@@ -86,9 +86,8 @@ BENCHMARK(BM_OneCaseInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Its parts: the request drawn with its tree, and the reference's tree read and diffed.
 void BM_OneCaseDrawn(benchmark::State& state) {
     host::Executor executor(bundle());
-    const auto options = host::resolveOptions({{"time-zone", "Europe/Moscow"},
-                                               {"now", "2026-12-12T12:00:00+03:00"},
-                                               {"scale", "2"}});
+    const auto options = host::resolveOptions(
+        {{"time-zone", "Europe/Moscow"}, {"now", "2026-12-12T12:00:00+03:00"}, {"scale", "2"}});
     const host::DrawRequest request{host::WidgetSubject{"systemMedium", "", record(0).dump()},
                                     options.settings, options.draw};
     for (auto _ : state) benchmark::DoNotOptimize(executor.execute(request));
@@ -100,8 +99,7 @@ void BM_OneCaseTreesDiffed(benchmark::State& state) {
     const auto tree = recorded.golden() + "/day-0-systemMedium.json";
     const std::string text = host::readInputArgument(tree);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            host::diffTrees(host::readTree(tree), json::parse(text)).size());
+        benchmark::DoNotOptimize(host::diffTrees(host::readTree(tree), json::parse(text)).size());
 }
 BENCHMARK(BM_OneCaseTreesDiffed)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -135,10 +133,15 @@ BENCHMARK(BM_RecordUnchanged)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_Gallery(benchmark::State& state) {
     char pattern[] = "/tmp/qw-gallery-bench-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
-    const std::vector<std::string> line = {"gallery",     "--out", (dir / "g").string(),
-                                           "--container", (dir / "c").string(),
-                                           "--now",       "2026-12-12T12:00:00+03:00",
-                                           "--time-zone", "Europe/Moscow"};
+    const std::vector<std::string> line = {"gallery",
+                                           "--out",
+                                           (dir / "g").string(),
+                                           "--container",
+                                           (dir / "c").string(),
+                                           "--now",
+                                           "2026-12-12T12:00:00+03:00",
+                                           "--time-zone",
+                                           "Europe/Moscow"};
     std::ostringstream out, err;
     std::istringstream in;
     host::runHost(line, bundle(), out, err, in);

@@ -1,7 +1,7 @@
 // Comparing a drawn picture with its reference, on the drawing side where PNG is read.
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <utility>
