@@ -1,6 +1,8 @@
 // Date: a moment as seconds since 1970-01-01 00:00:00 UTC, and the host's clock.
 #pragma once
 
+#include <compare>
+
 namespace foundation {
 
 struct Date {
