@@ -9,6 +9,13 @@
 
 namespace host {
 
+// `text` as JSON, refused past the nesting any document the host reads has (512 levels) before
+// the reader's recursion could exhaust the stack; throws InputError naming `path`.
+nlohmann::json parseBoundedJson(const std::string& text, const std::string& path);
+
+// Whether CI is set: to anything but empty, "0" or "false".
+bool inContinuousIntegration();
+
 // `text` as a view tree, refused past the nesting any printed tree has; throws InputError
 // naming `path`.
 nlohmann::json parseTree(const std::string& text, const std::string& path);

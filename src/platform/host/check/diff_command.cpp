@@ -29,6 +29,28 @@ constexpr int kMaxTreeDepth = 512;
 
 }  // namespace
 
+namespace {
+
+struct TooDeep {};
+
+}  // namespace
+
+nlohmann::json parseBoundedJson(const std::string& text, const std::string& path) {
+    const nlohmann::json::parser_callback_t depthCheck =
+        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxTreeDepth) throw TooDeep{};
+            return true;
+        };
+    try {
+        return nlohmann::json::parse(text, depthCheck);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw InputError(path + " is not JSON: " + e.what());
+    } catch (const TooDeep&) {
+        throw InputError(path + " is nested more than " + std::to_string(kMaxTreeDepth) +
+                         " levels deep");
+    }
+}
+
 nlohmann::json parseTree(const std::string& text, const std::string& path) {
     const nlohmann::json::parser_callback_t depthCheck = [](int depth,
                                                             nlohmann::json::parse_event_t,
@@ -44,6 +66,13 @@ nlohmann::json parseTree(const std::string& text, const std::string& path) {
     } catch (const InputError& e) {
         throw InputError(path + " is not a view tree: " + e.what());
     }
+}
+
+bool inContinuousIntegration() {
+    const char* ci = std::getenv("CI");
+    if (ci == nullptr) return false;
+    const std::string value = ci;
+    return !value.empty() && value != "0" && value != "false";
 }
 
 nlohmann::json readTree(const std::string& path) {

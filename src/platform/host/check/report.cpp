@@ -98,7 +98,7 @@ Command reportMergeCommand() {
             const auto file = std::filesystem::path(dir) / "report.json";
             nlohmann::json entries;
             try {
-                entries = nlohmann::json::parse(readInputArgument(file.string()));
+                entries = parseBoundedJson(readInputArgument(file.string()), file.string());
             } catch (const nlohmann::json::parse_error& e) {
                 throw InputError(file.string() + " is not JSON: " + e.what());
             }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "platform/host/check/checks.hpp"
 #include "platform/host/cli/cli.hpp"
 #include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
@@ -83,7 +84,7 @@ bool plainName(const std::string& s) {
 Suite readSuite(const std::string& path, Tolerance base) {
     json doc;
     try {
-        doc = json::parse(readInputArgument(path));
+        doc = parseBoundedJson(readInputArgument(path), path);
     } catch (const json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
     }

@@ -150,8 +150,7 @@ Command recordCommand() {
         const auto golden = goldenFolder(*o);
         const Shard shard = o->shard.empty() ? Shard{} : parseShard(o->shard);
         const Suite suite = readSuite(o->suite);
-        const char* ci = std::getenv("CI");
-        const bool inCi = ci != nullptr && *ci != '\0';
+        const bool inCi = inContinuousIntegration();
         long recorded = 0, refused = 0;
         const auto refusedHere = [&](const SuiteTarget& t) {
             const bool isNew =

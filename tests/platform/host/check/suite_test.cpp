@@ -276,3 +276,54 @@ TEST_F(SuiteTest, CasesOnTwoSystemVersionsAreEachDrawnAsTheirSystemDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuiteTest, CiIsSetOnlyByAValueThatSaysSo) {
+    struct Case {
+        const char* value;
+        bool refused;
+    };
+    for (const auto& c : {Case{"", false}, Case{"0", false}, Case{"false", false},
+                          Case{"true", true}, Case{"1", true}}) {
+        SCOPED_TRACE(c.value);
+        std::filesystem::remove_all(golden());
+        setenv("CI", c.value, 1);
+        const auto recorded = run("record");
+        unsetenv("CI");
+        EXPECT_EQ(recorded.status, c.refused ? 1 : 0) << recorded.err;
+        EXPECT_EQ(std::filesystem::exists(golden() / "midday-minimal.png"), !c.refused);
+    }
+}
+
+TEST_F(SuiteTest, HostileInputsAreRefusedBeforeTheyCostMemoryOrStack) {
+    // Nested far past any suite, or report, the host writes: refused, never a crash.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    writeFile(dir.path() / "suite.json",
+              R"({"cases":[{"name":"x","families":["systemSmall"],"record":)" + deep + "}]}");
+    const auto nested = run("record");
+    EXPECT_EQ(nested.status, 1);
+    EXPECT_NE(nested.err.find("nested more than 512 levels deep"), std::string::npos) << nested.err;
+    writeFile(dir.path() / "shard" / "report.json", std::string(200000, '[') + "]");
+    const auto merged = runHost("report merge " + shellQuoted((dir.path() / "shard").string()) +
+                                " --out " + shellQuoted((dir.path() / "merged").string()));
+    EXPECT_EQ(merged.exitCode, 1);
+    EXPECT_NE(merged.err.find("nested more than 512 levels deep"), std::string::npos) << merged.err;
+
+    // A reference of 66 bytes that declares 65535×65535 pixels is refused before it is decoded.
+    save();
+    ASSERT_EQ(run("record").status, 0);
+    std::string bomb = readFile(golden() / "quarter-systemSmall.png").substr(0, 33);
+    for (int at : {16, 20}) {
+        bomb[at] = 0;
+        bomb[at + 1] = 0;
+        bomb[at + 2] = static_cast<char>(0xFF);
+        bomb[at + 3] = static_cast<char>(0xFF);
+    }
+    writeFile(golden() / "quarter-systemSmall.png", bomb + std::string(33, '\0'));
+    const auto verified = run("verify");
+    EXPECT_EQ(verified.status, 1);
+    EXPECT_NE(verified.err.find("declares 65535×65535 pixels"), std::string::npos) << verified.err;
+}
+
+}  // namespace

@@ -14,7 +14,24 @@ namespace host::drawing {
 
 namespace {
 
+std::optional<std::pair<int, int>> headerSize(const std::string& png);
+
+// The longest side of any picture the host draws: the largest screen at the largest scale.
+int longestSide() {
+    double side = 0;
+    for (const auto& d : devices()) side = std::max({side, d.screen.width, d.screen.height});
+    return static_cast<int>(side * 3);
+}
+
 toolkit::Bitmap decoded(const std::string& png, const char* which) {
+    // A header that declares a picture larger than any the host draws is refused before its
+    // pixels are allocated: 66 bytes may declare 65535 by 65535.
+    if (const auto size = headerSize(png);
+        size && std::max(size->first, size->second) > longestSide())
+        throw InputError(std::string("the ") + which + " picture declares " +
+                         std::to_string(size->first) + "×" + std::to_string(size->second) +
+                         " pixels, larger than any the host draws (" +
+                         std::to_string(longestSide()) + " on a side at most)");
     try {
         return toolkit::decodePNG(png);
     } catch (const std::exception& e) {
