@@ -21,8 +21,7 @@ namespace foundation {
 // second time.
 struct StoreReading {
     enum class Status {
-        notRead,          // no value was asked for
-        noSuite,          // the suite name names no store
+        notRead,          // no value was asked for (nor a store that the suite name names)
         missing,          // no file
         refused,          // a FIFO, a device, a folder, too large, or unreadable: `why`
         notPropertyList,  // past the reader's bounds or not a dictionary: `why`

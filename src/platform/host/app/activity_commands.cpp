@@ -71,9 +71,7 @@ Command activityCommand() {
         const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
         if (format != "tree" && o->out.empty())
             throw UsageError("--format " + format + " needs --out FILE");
-        OptionValues values = r.settings;
-        values.insert(o->draw.begin(), o->draw.end());
-        const auto options = resolveOptions(values);
+        const auto options = resolveOptions(r.settings, o->draw);
         const auto presentation = *activityPresentationNamed(o->presentation);
         if (inIsland(presentation) && !options.draw.device->dynamicIsland)
             throw InputError("the " + options.draw.device->name + " phone (" +

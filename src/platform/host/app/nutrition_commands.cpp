@@ -147,9 +147,7 @@ Command renderCommand() {
         declareRecordOption(app, o->record);
     };
     c.run = [o](const Invocation& r) {
-        OptionValues values = r.settings;
-        values.insert(o->draw.begin(), o->draw.end());
-        const auto options = resolveOptions(values);
+        const auto options = resolveOptions(r.settings, o->draw);
         const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
         if (format != "tree" && o->out.empty())
             throw UsageError("--format " + format + " needs --out FILE");

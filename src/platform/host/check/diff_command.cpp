@@ -33,9 +33,9 @@ namespace {
 
 struct TooDeep {};
 
-}  // namespace
-
-nlohmann::json parseBoundedJson(const std::string& text, const std::string& path) {
+// `text` as JSON, `tooDeep` thrown past the nesting limit.
+nlohmann::json parseWithin(const std::string& text, const std::string& path,
+                           const std::string& tooDeep) {
     const nlohmann::json::parser_callback_t depthCheck =
         [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
             if (depth > kMaxTreeDepth) throw TooDeep{};
@@ -46,26 +46,18 @@ nlohmann::json parseBoundedJson(const std::string& text, const std::string& path
     } catch (const nlohmann::json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
     } catch (const TooDeep&) {
-        throw InputError(path + " is nested more than " + std::to_string(kMaxTreeDepth) +
-                         " levels deep");
+        throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     }
 }
 
+}  // namespace
+
+nlohmann::json parseBoundedJson(const std::string& text, const std::string& path) {
+    return parseWithin(text, path, " is nested more than ");
+}
+
 nlohmann::json parseTree(const std::string& text, const std::string& path) {
-    const nlohmann::json::parser_callback_t depthCheck = [](int depth,
-                                                            nlohmann::json::parse_event_t,
-                                                            nlohmann::json&) {
-        if (depth > kMaxTreeDepth)
-            throw InputError("nested more than " + std::to_string(kMaxTreeDepth) + " levels deep");
-        return true;
-    };
-    try {
-        return nlohmann::json::parse(text, depthCheck);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw InputError(path + " is not JSON: " + e.what());
-    } catch (const InputError& e) {
-        throw InputError(path + " is not a view tree: " + e.what());
-    }
+    return parseWithin(text, path, " is not a view tree: nested more than ");
 }
 
 bool inContinuousIntegration() {
@@ -101,9 +93,7 @@ LayoutPlace layoutPlace(const DiffOptions& o, const OptionValues& line, const nl
     if (!o.family.empty() && !o.presentation.empty())
         throw UsageError("give --family or --presentation, not both");
     LayoutPlace place;
-    OptionValues values = line;
-    values.insert(o.draw.begin(), o.draw.end());
-    place.options = resolveOptions(values).draw;
+    place.options = resolveOptions(line, o.draw).draw;
     if (!o.family.empty()) {
         place.family = widgetkit::WidgetFamily::named(o.family);
     } else if (!o.presentation.empty()) {

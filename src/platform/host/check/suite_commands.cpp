@@ -25,11 +25,9 @@ namespace {
 
 // The request that draws a target: the line's settings under the suite's, under the case's own.
 DrawRequest targetRequest(const SuiteTarget& t, const OptionValues& line) {
-    OptionValues values = line;
-    for (const auto& [k, v] : t.settings) values[k] = v;
     ResolvedOptions options;
     try {
-        options = resolveOptions(values);
+        options = resolveOptions(line, t.settings);
     } catch (const UsageError& e) {
         throw InputError(t.file + ": " + e.what());
     }

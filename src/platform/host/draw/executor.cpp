@@ -30,12 +30,7 @@ using nlohmann::json;
 
 DrawResult drawWidgetHere(const HostBundle& bundle, const std::vector<widgetkit::HostWidget>& all,
                           const WidgetSubject& subject, const DrawRequest& request) {
-    auto context = request.settings.context();
-    foundation::StoreReading reading;
-    context.storeReading = &reading;
-    if (subject.record) {
-        context.memorySuites = playedRecord(*subject.record, bundle.app);
-    }
+    const auto context = request.settings.context();
     const foundation::ContextScope scope(context);
     const auto& widget = staticWidget(
         all, subject.kind.empty() ? std::nullopt : std::optional<std::string>(subject.kind));
@@ -45,9 +40,10 @@ DrawResult drawWidgetHere(const HostBundle& bundle, const std::vector<widgetkit:
     if (!subject.entry) {
         widgetkit::TimelineProviderContext providerContext;
         providerContext.family = family;
-        timeline = requestTimeline(widget, providerContext);
-        firstEntry(*timeline);
-        result.source = recordSource(bundle.app, reading);
+        result.source = askingProvider(bundle.app, subject.record, [&] {
+            timeline = requestTimeline(widget, providerContext);
+            firstEntry(*timeline);
+        });
     }
     const auto& entry = subject.entry ? *subject.entry : timeline->entries.front();
     const widgetkit::EnvironmentScope environment({family});
@@ -376,13 +372,15 @@ Worker& Executor::workerFor(const foundation::OperatingSystemVersion& version) {
 }
 
 DrawResult Executor::execute(const DrawRequest& request) {
-    if (request.settings.osVersion == foundation::runningVersion())
-        return drawHere(bundle_, request);
+    if (request.settings.osVersion == foundation::runningVersion()) {
+        std::call_once(evaluated_, [this] { widgets_ = bundle_.widgets(); });
+        return drawHere(bundle_, widgets_, request);
+    }
     return workerFor(request.settings.osVersion).execute(request);
 }
 
-DrawResult drawHere(const HostBundle& bundle, const DrawRequest& request) {
-    const auto all = bundle.widgets();
+DrawResult drawHere(const HostBundle& bundle, const std::vector<widgetkit::HostWidget>& all,
+                    const DrawRequest& request) {
     if (const auto* w = std::get_if<WidgetSubject>(&request.subject))
         return drawWidgetHere(bundle, all, *w, request);
     return drawActivityHere(all, std::get<ActivitySubject>(request.subject), request);
@@ -393,6 +391,8 @@ unsigned drawingThreads() {
 }
 
 int serveWorker(const HostBundle& bundle) {
+    // The worker's version was fixed before the bundle is evaluated, once for every request.
+    const auto widgets = bundle.widgets();
     for (;;) {
         std::optional<std::vector<std::string>> message;
         try {
@@ -403,7 +403,7 @@ int serveWorker(const HostBundle& bundle) {
         if (!message) return 0;
         std::vector<std::string> answer;
         try {
-            answer = encodeResult(drawHere(bundle, decodeRequest(*message)));
+            answer = encodeResult(drawHere(bundle, widgets, decodeRequest(*message)));
         } catch (const UsageError& e) {
             answer = {errorMessage("usage", e.what()), "", ""};
         } catch (const std::exception& e) {

@@ -31,12 +31,13 @@ class Executor {
     // Worker processes started so far, one per system version other than this process's.
     std::size_t workersStarted() const;
 
-    const HostBundle& bundle() const { return bundle_; }
-
   private:
     Worker& workerFor(const foundation::OperatingSystemVersion& version);
 
     const HostBundle& bundle_;
+    // The bundle as this process's version offers it, evaluated on the first picture drawn here.
+    std::once_flag evaluated_;
+    std::vector<widgetkit::HostWidget> widgets_;
     mutable std::mutex lock_;
     std::map<foundation::OperatingSystemVersion, std::unique_ptr<Worker>> workers_;
 };

@@ -110,9 +110,7 @@ std::vector<std::string> familiesOf(const widgetkit::HostStaticWidget* widget) {
 
 DrawRequest requestWith(const OptionValues& line, const OptionValues& own,
                         std::variant<WidgetSubject, ActivitySubject> subject) {
-    OptionValues all = line;
-    for (const auto& [k, v] : own) all[k] = v;
-    const auto options = resolveOptions(all);
+    const auto options = resolveOptions(line, own);
     return DrawRequest{std::move(subject), options.settings, options.draw, true, false};
 }
 
@@ -240,8 +238,7 @@ Command galleryCommand() {
     };
     c.run = [o](const Invocation& r) {
         if (o->out.empty()) throw UsageError("gallery needs --out DIR");
-        OptionValues own = o->draw;
-        if (!own.count("format")) own["format"] = "png";
+        const OptionValues& own = o->draw;
         const auto base = requestWith(r.settings, own, WidgetSubject{});
         const DrawOptions& options = base.draw;
         const std::filesystem::path dir(o->out);

@@ -222,6 +222,13 @@ ResolvedOptions resolveOptions(const OptionValues& values, const std::string& sp
     return r;
 }
 
+ResolvedOptions resolveOptions(const OptionValues& line, const OptionValues& own,
+                               const std::string& spelling) {
+    OptionValues all = line;
+    for (const auto& [name, value] : own) all[name] = value;
+    return resolveOptions(all, spelling);
+}
+
 void declareOptions(CLI::App& app, OptionRow::Group group, OptionValues& values,
                     const std::vector<std::string>& formats) {
     for (const auto& row : optionTable()) {
@@ -281,11 +288,6 @@ std::string optionTableJson() {
         rules.push_back(std::move(r));
     }
     return nlohmann::ordered_json{{"options", options}, {"rules", rules}}.dump();
-}
-
-void checkOptionNames(const OptionValues& values, const std::string& spelling) {
-    for (const auto& [name, value] : values)
-        if (optionNamed(name) == nullptr) throw UsageError("unknown option " + spelling + name);
 }
 
 OptionValues withOption(OptionValues values, const std::string& name, const std::string& value) {

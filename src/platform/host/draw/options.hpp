@@ -73,14 +73,15 @@ struct ResolvedOptions {
 // query. Throws UsageError with one line.
 ResolvedOptions resolveOptions(const OptionValues& values, const std::string& spelling = "--");
 
+// The same for a command's own options over the line's host settings (a suite's: over the
+// line's, the case's over the suite's).
+ResolvedOptions resolveOptions(const OptionValues& line, const OptionValues& own,
+                               const std::string& spelling = "--");
+
 // Declares the group's options on a command, storing what is given in `values`; `formats`
 // restricts --format to some of its values (drawing group; none declares no --format).
 void declareOptions(CLI::App& app, OptionRow::Group group, OptionValues& values,
                     const std::vector<std::string>& formats = {});
-
-// Values from a query or a suite: every name must be an option of the table (`own` lists names
-// the caller handles itself and may not be given); throws UsageError naming the first unknown.
-void checkOptionNames(const OptionValues& values, const std::string& spelling);
 
 // The table and its rules as JSON, for pages that build their controls from it.
 std::string optionTableJson();

@@ -57,9 +57,11 @@ struct DrawResult {
     std::optional<RecordSource> source;  // a widget's: where its entry came from
 };
 
-// The request drawn in this process, on the calling thread, under the request's own settings;
-// throws UsageError or InputError as the command line reports them. The system version is this
-// process's (the executor sends other versions elsewhere).
-DrawResult drawHere(const HostBundle& bundle, const DrawRequest& request);
+// The request drawn in this process, on the calling thread, under the request's own settings,
+// from the bundle's widgets as this process evaluated them; throws UsageError or InputError as
+// the command line reports them. The system version is this process's (the executor sends other
+// versions elsewhere).
+DrawResult drawHere(const HostBundle& bundle, const std::vector<widgetkit::HostWidget>& widgets,
+                    const DrawRequest& request);
 
 }  // namespace host

@@ -300,10 +300,7 @@ Command activityReplayCommand() {
     };
     c.run = [o](const Invocation& r) {
         if (o->file.empty()) throw UsageError("activity replay needs FILE or -");
-        OptionValues values = r.settings;
-        values.insert(o->draw.begin(), o->draw.end());
-        if (!values.count("format")) values["format"] = "png";
-        const auto options = resolveOptions(values);
+        const auto options = resolveOptions(r.settings, o->draw);
         const DrawRequest draw{ActivitySubject{}, options.settings, options.draw, true, false};
         const auto all = r.bundle.widgets();
         const auto& widget = activityWidget(all);

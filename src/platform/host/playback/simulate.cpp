@@ -524,10 +524,7 @@ Command simulateCommand() {
         std::optional<Drawing> drawing;
         std::optional<StagedFolder> staged;
         if (!o->out.empty()) {
-            OptionValues values = r.settings;
-            values.insert(o->draw.begin(), o->draw.end());
-            if (!values.count("format")) values["format"] = "png";
-            const auto options = resolveOptions(values);
+            const auto options = resolveOptions(r.settings, o->draw);
             staged.emplace(o->out);
             drawing = Drawing{staged->path(), families, options.settings, options.draw,
                               (std::filesystem::path(o->out) / "index.html").string()};

@@ -1,5 +1,7 @@
 #include "platform/host/preview/file_watch.hpp"
 
+#include "platform/host/cli/cli.hpp"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -28,12 +30,11 @@ FileWatch::FileWatch(std::vector<std::filesystem::path> files,
         files_.push_back({absolute.parent_path(), absolute.filename().string(), -1, false});
     }
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify_ < 0)
-        throw std::runtime_error(std::string("cannot watch files: ") + std::strerror(errno));
+    if (inotify_ < 0) throw InputError(std::string("cannot watch files: ") + std::strerror(errno));
     stop_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (stop_ < 0) {
         close(inotify_);
-        throw std::runtime_error(std::string("cannot watch files: ") + std::strerror(errno));
+        throw InputError(std::string("cannot watch files: ") + std::strerror(errno));
     }
     for (auto& w : files_) {
         arm(w);
@@ -41,7 +42,7 @@ FileWatch::FileWatch(std::vector<std::filesystem::path> files,
             const std::string why = std::strerror(w.error);
             close(stop_);
             close(inotify_);
-            throw std::runtime_error("cannot watch " + w.folder.string() + ": " + why);
+            throw InputError("cannot watch " + w.folder.string() + ": " + why);
         }
     }
     thread_ = std::thread([this] { run(); });

@@ -15,7 +15,7 @@ class FileWatch {
     // Calls `changed(i)` on the watch's own thread whenever `files[i]` is written, replaced,
     // created or removed. A folder that does not exist yet is waited for from its nearest
     // existing parent, so a store that is written for the first time is seen too. Throws
-    // std::runtime_error when inotify cannot be used.
+    // InputError when inotify cannot be used.
     FileWatch(std::vector<std::filesystem::path> files, std::function<void(std::size_t)> changed);
     ~FileWatch();
     FileWatch(const FileWatch&) = delete;

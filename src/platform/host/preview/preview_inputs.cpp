@@ -159,11 +159,7 @@ void PreviewInputs::playRecordFile(bool atStart) {
         removeStoreValue(storePlist(), bundle.app.recordKey);
         return;
     }
-    try {
-        writeStoreValue(storePlist(), bundle.app.recordKey, bytes, StoredKind::data);
-    } catch (const std::runtime_error& e) {
-        throw InputError(e.what());
-    }
+    writeStoreValue(storePlist(), bundle.app.recordKey, bytes, StoredKind::data);
 }
 
 void PreviewInputs::readStateFile(bool atStart) {

@@ -267,25 +267,21 @@ PreviewServer::PreviewServer(const HostBundle& bundle, Executor& executor, Previ
         watched.push_back(m.options.stateFile);
         what.push_back("state");
     }
-    try {
-        m.watch = std::make_unique<FileWatch>(watched, [&m, what](std::size_t i) {
-            try {
-                if (what[i] == "record file") {
-                    m.playRecordFile(false);
-                    m.changed("record");
-                } else if (what[i] == "state") {
-                    m.readStateFile(false);
-                    m.changed("state");
-                } else {
-                    m.changed("record");
-                }
-            } catch (const std::exception&) {
-                // A store that cannot be written now is tried again on the next change.
+    m.watch = std::make_unique<FileWatch>(watched, [&m, what](std::size_t i) {
+        try {
+            if (what[i] == "record file") {
+                m.playRecordFile(false);
+                m.changed("record");
+            } else if (what[i] == "state") {
+                m.readStateFile(false);
+                m.changed("state");
+            } else {
+                m.changed("record");
             }
-        });
-    } catch (const std::runtime_error& e) {
-        throw InputError(e.what());
-    }
+        } catch (const std::exception&) {
+            // A store that cannot be written now is tried again on the next change.
+        }
+    });
     m.route();
 }
 

@@ -24,8 +24,6 @@ RecordSource recordSource(const widgetkit::HostAppSide& app,
     switch (reading.status) {
         case Status::notRead:
             return fallback("the widget did not read the store");
-        case Status::noSuite:
-            return fallback("the store " + app.suite + " cannot be opened");
         case Status::missing:
             return fallback("no store at " + reading.path);
         case Status::refused:
@@ -54,18 +52,6 @@ RecordSource recordSource(const widgetkit::HostAppSide& app,
     return s;
 }
 
-RecordSource recordSource(const widgetkit::HostAppSide& app) {
-    auto context = foundation::currentContext();
-    foundation::StoreReading reading;
-    context.storeReading = &reading;
-    foundation::ContextScope scope(context);
-    if (auto store = foundation::UserDefaults::make(app.suite))
-        store->data(app.recordKey);
-    else
-        reading.status = foundation::StoreReading::Status::noSuite;
-    return recordSource(app, reading);
-}
-
 RecordSource askingProvider(const widgetkit::HostAppSide& app,
                             const std::optional<std::string>& record,
                             const std::function<void()>& ask) {
@@ -78,6 +64,12 @@ RecordSource askingProvider(const widgetkit::HostAppSide& app,
     foundation::ContextScope scope(context);
     ask();
     return recordSource(app, reading);
+}
+
+RecordSource recordSource(const widgetkit::HostAppSide& app) {
+    return askingProvider(app, std::nullopt, [&] {
+        if (auto store = foundation::UserDefaults::make(app.suite)) store->data(app.recordKey);
+    });
 }
 
 void addSource(json::Value& into, const RecordSource& source) {

@@ -14,7 +14,21 @@ namespace host::drawing {
 
 namespace {
 
-std::optional<std::pair<int, int>> headerSize(const std::string& png);
+// The size a PNG's header gives, when the bytes start as a PNG does.
+std::optional<std::pair<int, int>> headerSize(const std::string& png) {
+    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
+    if (png.size() < 24 || png.compare(0, 8, kSignature) != 0 || png.compare(12, 4, "IHDR") != 0)
+        return std::nullopt;
+    const auto number = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    const auto w = number(16), h = number(20);
+    // Sides past 2^31 - 1 are not a PNG's: the decoder says what is wrong with it.
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+}
 
 // The longest side of any picture the host draws: the largest screen at the largest scale.
 int longestSide() {
@@ -37,21 +51,6 @@ toolkit::Bitmap decoded(const std::string& png, const char* which) {
     } catch (const std::exception& e) {
         throw InputError(std::string("the ") + which + " picture is not a PNG: " + e.what());
     }
-}
-
-// The size a PNG's header gives, when the bytes start as a PNG does.
-std::optional<std::pair<int, int>> headerSize(const std::string& png) {
-    static const std::string kSignature = "\x89PNG\r\n\x1a\n";
-    if (png.size() < 24 || png.compare(0, 8, kSignature) != 0 || png.compare(12, 4, "IHDR") != 0)
-        return std::nullopt;
-    const auto number = [&](std::size_t at) {
-        std::uint32_t v = 0;
-        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
-        return v;
-    };
-    const auto w = number(16), h = number(20);
-    if (w == 0 || h == 0 || w > (1u << 20) || h > (1u << 20)) return std::nullopt;
-    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
 }
 
 }  // namespace
