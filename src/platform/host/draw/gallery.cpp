@@ -36,7 +36,8 @@ namespace {
 constexpr const char* kPageStyle =
     ".row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}\n"
     "figcaption{color:#bbb;font-size:12px;margin-top:6px}\n"
-    "table.variants{border-collapse:collapse}\n"
+    "table.variants{border-collapse:collapse;width:100%}\n"
+    ".variants img{max-width:100%;height:auto}\n"
     ".variants th,.variants td{padding:8px;text-align:left;vertical-align:middle;"
     "border-top:1px solid #333}\n"
     ".variants th{color:#bbb;font-size:12px;font-weight:normal}";

@@ -54,6 +54,8 @@ constexpr const char* kFooter =
 
 constexpr const char* kPageStyle =
     ".row{display:flex;gap:16px;align-items:center;padding:10px 0;border-top:1px solid #444}\n"
+    ".shown{flex:1;min-width:0}.pictures{display:flex;flex-wrap:wrap;gap:16px;align-items:center}\n"
+    ".pictures figure{min-width:0}.pictures img{max-width:100%;height:auto}\n"
     ".when{width:150px;flex:none}.when small{display:block;color:#aaa}\n"
     ".skipped{color:#999}.stale{border-left:4px solid #d9534f;padding-left:8px}\n"
     "figcaption{color:#bbb;font-size:11px}\n"
@@ -62,10 +64,14 @@ constexpr const char* kPageStyle =
 constexpr const char* kPageBody = R"({{#rows}}
 <div class="row{{#skipped}} skipped{{/skipped}}{{#wentStale}} stale{{/wentStale}}">
 <div class="when">{{title}}<small>line {{line}}</small></div>
+<div class="shown">
+{{#hasPictures}}<div class="pictures">
 {{#pictures}}
 <figure><img src="{{file}}" width="{{width}}" alt="{{file}}"></figure>
 {{/pictures}}
+</div>{{/hasPictures}}
 <div class="detail">{{detail}}</div>
+</div>
 </div>
 {{/rows}})";
 
@@ -230,6 +236,7 @@ void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playbac
                                   {"detail", detail},
                                   {"skipped", step.outcome != ActivityOutcome::applied},
                                   {"wentStale", wentStale},
+                                  {"hasPictures", !pictures.empty()},
                                   {"pictures", std::move(pictures)}});
     }
 
