@@ -79,9 +79,13 @@ async function until(page, predicate, arg, what) {
 function shown(page, id, test) {
   return until(page, ({ id, test }) => {
     const figure = document.getElementById(id);
-    return figure && figure.dataset.state === 'loaded' &&
-        new RegExp(test).test(figure.querySelector('img').getAttribute('src'));
+    return figure && figure.dataset.state === 'loaded' && new RegExp(test).test(figure.dataset.address);
   }, { id, test }, `${id} showing ${test}`);
+}
+
+// The page's own address, as a deep link would give it.
+function linkOf(page) {
+  return new URL(page.url()).searchParams;
 }
 
 try {
@@ -142,7 +146,7 @@ try {
     return document.body.dataset.generation !== g &&
         document.getElementById('record-caloriesConsumed').value === '1240' &&
         figure.dataset.state === 'loaded' &&
-        figure.querySelector('img').getAttribute('src').includes('generation=');
+        figure.dataset.address.includes('generation=');
   }, generation, 'the stored record on the page');
   const followed = Date.now() - written;
   const stored = await pictureOf(page, 'widget-systemMedium');
@@ -160,7 +164,7 @@ try {
   const accented = table.options.rules.find((r) => r.option === 'rendering-mode' && r.value === 'accented');
   const number = (v) => v.split('.').map(Number).reduce((n, part, i) => n + part * 100 ** (2 - i), 0);
   const below = table.choices.versions.filter((v) => number(v) < number(accented.atLeast)).pop();
-  const src = () => page.getAttribute('#widget-systemSmall img', 'src');
+  const src = () => page.getAttribute('#widget-systemSmall', 'data-address');
   const tintBefore = await page.isDisabled('#phone-tint') && !(await src()).includes('tint=');
   await page.selectOption('#phone-rendering-mode', 'accented');
   await shown(page, 'widget-systemSmall', 'rendering-mode=accented');
@@ -184,6 +188,70 @@ try {
   const why = await page.textContent('#widget-systemSmall .why');
   check(why.includes('<img src=x id=injected>') && await page.locator('#injected').count() === 0,
     'a refused value is shown as text, never as markup');
+
+  check(linkOf(page).get('color-scheme') === 'light' && linkOf(page).get('time-zone') === '<img src=x id=injected>',
+    'the page\'s address follows its controls');
+
+  // A deep link: the record, the phone and the moment as the address gives them, on a phone
+  // without an island.
+  const linked = await context.newPage();
+  await linked.setViewportSize({ width: 1400, height: 900 });
+  linked.on('pageerror', (error) => problems.push(error.message));
+  await linked.goto(`${url}?device=4.7&dynamic-type=accessibility1&time-zone=Europe/Moscow` +
+    '&now=2026-12-12T09:00:00%2B03:00&record.caloriesConsumed=777');
+  await shown(linked, 'widget-systemSmall', 'caloriesConsumed=777');
+  await shown(linked, 'activity-lockScreen', '.');
+  const controlsShown = await linked.evaluate(() => ['phone-device', 'phone-dynamic-type', 'phone-now',
+    'record-caloriesConsumed', 'clock'].map((id) => document.getElementById(id).value));
+  const asked = new URLSearchParams((await linked.getAttribute('#widget-systemSmall', 'data-address')).split('?')[1]);
+  check(JSON.stringify(controlsShown) === JSON.stringify(['4.7', 'accessibility1', '2026-12-12T09:00:00+03:00', '777', '540']) &&
+      asked.get('device') === '4.7' && asked.get('dynamic-type') === 'accessibility1' && asked.get('now') === '2026-12-12T09:00:00+03:00',
+    `a deep link sets the controls and the pictures (${controlsShown})`);
+  for (const p of ['expanded', 'compact', 'minimal']) {
+    await until(linked, (id) => document.getElementById(id).dataset.state === 'failed', `activity-${p}`, `${p} refused`);
+  }
+  // No picture shown that did not load: a refused one is hidden, not a broken image.
+  const broken = () => linked.evaluate(() => [...document.images].filter((i) => i.getClientRects().length > 0 &&
+    !(i.complete && i.naturalWidth > 0)).map((i) => i.closest('figure').id));
+  const islandWhy = await linked.textContent('#activity-expanded .why');
+  const brokenIslandless = await broken();
+  check(islandWhy.includes('Dynamic Island') && brokenIslandless.length === 0,
+    `a phone without an island shows the reason and no broken picture (${brokenIslandless})`);
+
+  // The time slider steps the clock over the day shown, in the zone's own offset.
+  const stepClock = async (minutes) => {
+    await linked.$eval('#clock', (clock, m) => {
+      clock.value = String(m);
+      clock.dispatchEvent(new Event('change'));
+    }, minutes);
+    return linked.inputValue('#phone-now');
+  };
+  const evening = await stepClock(18 * 60);
+  await shown(linked, 'widget-systemSmall', 'now=2026-12-12T18%3A00%3A00%2B03%3A00');
+  await linked.fill('#phone-time-zone', 'America/New_York');
+  await linked.press('#phone-time-zone', 'Tab');
+  const noon = await stepClock(12 * 60 + 15);
+  await shown(linked, 'widget-systemSmall', 'time-zone=America%2FNew_York');
+  check(evening === '2026-12-12T18:00:00+03:00' && noon === '2026-12-12T12:15:00-05:00' &&
+      linkOf(linked).get('now') === noon, `the time slider steps the clock over the day (${evening}, ${noon})`);
+
+  // A second setup beside the first, with its own text size, kept in the address.
+  await linked.check('#compare');
+  await shown(linked, 'b-widget-systemSmall', 'dynamic-type=accessibility1');
+  await linked.selectOption('#b-phone-dynamic-type', 'xSmall');
+  await shown(linked, 'b-widget-systemSmall', 'dynamic-type=xSmall');
+  const pair = [await pictureOf(linked, 'widget-systemSmall'), await pictureOf(linked, 'b-widget-systemSmall')];
+  const bAsked = new URLSearchParams((await linked.getAttribute('#b-widget-systemSmall', 'data-address')).split('?')[1]);
+  check(pair[0].pixels !== pair[1].pixels && bAsked.get('now') === noon && bAsked.get('device') === '4.7' &&
+      await linked.isVisible('#b-widget-systemSmall'), 'two setups side by side, the second with its own text size at the same moment');
+  await linked.reload();
+  await shown(linked, 'b-widget-systemSmall', 'dynamic-type=xSmall');
+  await shown(linked, 'widget-systemSmall', 'dynamic-type=accessibility1');
+  const width = await linked.evaluate(() => document.documentElement.scrollWidth);
+  const brokenCompared = await broken();
+  check(await linked.isChecked('#compare') && brokenCompared.length === 0 && width <= 1400,
+    `its address brings both setups back, in a 1,400-px window (${width} px)`);
+  await linked.close();
 
   const outside = requested.filter((u) => new URL(u).origin !== origin);
   check(requested.length > 0 && outside.length === 0,

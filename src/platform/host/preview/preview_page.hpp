@@ -10,4 +10,8 @@ namespace host {
 // input's value, never as markup.
 std::string previewPage(const std::string& nonce);
 
+// The page's script: it builds the controls from the served inputs, keeps the page's state in
+// its address, and asks for the pictures of one setup or two side by side.
+const char* previewScript();
+
 }  // namespace host

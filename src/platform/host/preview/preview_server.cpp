@@ -196,15 +196,17 @@ struct PreviewServer::Impl : preview::PreviewInputs {
         server.Patch(".*", onlyGet);
         server.Delete(".*", onlyGet);
         server.Options(".*", onlyGet);
-        server.Get("/", [](const httplib::Request& req, httplib::Response& res) {
+        server.Get("/", [](const httplib::Request&, httplib::Response& res) {
             answer(res, [&] {
-                if (!req.params.empty()) throw HttpError{400, "the page takes no parameters"};
+                // The page's state lives in its query, which only the page's script reads: any
+                // query gets the page, and a deep link shows what it names.
                 const std::string nonce = randomToken();
-                res.set_header("Content-Security-Policy",
-                               "default-src 'self'; script-src 'nonce-" + nonce +
-                                   "'; style-src 'nonce-" + nonce +
-                                   "'; img-src 'self'; connect-src 'self'; object-src 'none'; "
-                                   "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+                res.set_header(
+                    "Content-Security-Policy",
+                    "default-src 'self'; script-src 'nonce-" + nonce + "'; style-src 'nonce-" +
+                        nonce +
+                        "'; img-src 'self' blob:; connect-src 'self'; object-src 'none'; "
+                        "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
                 res.set_header("Cache-Control", "no-store");
                 res.set_content(previewPage(nonce), "text/html; charset=utf-8");
             });

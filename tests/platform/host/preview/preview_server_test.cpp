@@ -209,6 +209,12 @@ TEST_F(PreviewServerTest, BadRequestsGetAOneLineReasonAndTheServerKeepsServing) 
     const auto page = get("/");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+    // A deep link is the page: its query is the page's state, read by its script.
+    const auto link = get("/?device=4.7&compare=1&b.dynamic-type=accessibility1&record.fatsGoal=1");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->status, 200);
+    EXPECT_EQ(link->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(link->body.size(), page->body.size());
     const auto picture = get(small + recordQuery(500) + "&scale=1");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->status, 200);
