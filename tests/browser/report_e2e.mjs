@@ -127,7 +127,8 @@ try {
       errorShown, 'the failing-only filter hides the passing case\'s row and section, and shows them again');
 
   // The slider: left of the handle the expected picture, right of it the actual one.
-  const section = `#${await page.$eval('#summary a[href]', (a) => a.getAttribute('href').slice(1))}`;
+  const section = await page.$$eval('#summary a', (as, file) =>
+    as.find((a) => a.textContent === file).getAttribute('href'), failing.file);
   const under = async (value, share) => {
     await page.$eval(`${section} .slider input`, (input, v) => {
       input.value = String(v);

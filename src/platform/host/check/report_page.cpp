@@ -95,6 +95,14 @@ std::string textOf(const nlohmann::json& e, const char* key) {
     return found != e.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
+// A changed setting's value as text: a number or a flag as JSON spells it.
+std::string valueOf(const nlohmann::json& e, const char* key) {
+    if (!e.is_object()) return "";
+    const auto found = e.find(key);
+    if (found == e.end() || found->is_null() || found->is_structured()) return "";
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
 // "364×170" from [364, 170]; empty for anything else.
 std::string sizeOf(const nlohmann::json& e, const char* key) {
     if (!e.is_object() || !e.contains(key)) return "";
@@ -229,8 +237,8 @@ std::string reportPage(const nlohmann::json& entries, const std::string& note) {
             for (const auto& change : e["changes"])
                 if (!textOf(change, "setting").empty())
                     changes.push_back(mstch::map{{"setting", textOf(change, "setting")},
-                                                 {"old", textOf(change, "old")},
-                                                 {"new", textOf(change, "new")}});
+                                                 {"old", valueOf(change, "old")},
+                                                 {"new", valueOf(change, "new")}});
         c["hasChanges"] = !changes.empty();
         c["changes"] = std::move(changes);
         auto tree = diffLines(textOf(e, "treeDiff"));

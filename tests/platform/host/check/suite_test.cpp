@@ -154,7 +154,7 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
     EXPECT_TRUE(framed) << v.lines[0].dump();
     const std::string page = readFile(dir.path() / "report" / "index.html");
     EXPECT_NE(page.find("text &quot;1500&quot; → &quot;400&quot;"), std::string::npos) << page;
-    EXPECT_NE(page.find("Text: frame "), std::string::npos) << page;
+    EXPECT_NE(page.find("Text</span>: frame "), std::string::npos) << page;
     for (const char* picture : {"expected", "actual", "difference"}) {
         const std::string file = std::string("quarter-systemSmall.") + picture + ".png";
         EXPECT_NE(page.find(file), std::string::npos) << file;
