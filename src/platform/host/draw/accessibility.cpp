@@ -1,6 +1,7 @@
 // Accessibility elements from a printed view tree.
 #include "platform/host/draw/accessibility.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -74,8 +75,10 @@ void collect(const ordered_json& node, std::vector<AccessibilityElement>& out) {
         textsIn(node.contains("label") ? node["label"] : ordered_json(), label);
         if (label.empty()) textsIn(node["currentValueLabel"], label);
         const double lower = numberIn(node["lowerBound"]), upper = numberIn(node["upperBound"]);
-        double share = (numberIn(node["value"]) - lower) / (upper - lower);
-        if (!std::isfinite(share)) share = 0;
+        const double value = numberIn(node["value"]);
+        double share = (value - lower) / (upper - lower);
+        // As the gauge draws it: an empty range is full when the value is past it.
+        if (!std::isfinite(share)) share = value > upper ? 1 : 0;
         const long percent = std::lround(std::clamp(share, 0.0, 1.0) * 100);
         out.push_back({label, std::to_string(percent) + "%", {}});
         return;

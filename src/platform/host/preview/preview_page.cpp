@@ -28,7 +28,7 @@ input:disabled,select:disabled{opacity:.45}
 button{background:#3b3e47;color:#eee;border:1px solid #555;border-radius:4px;padding:3px 8px;margin-top:4px}
 p.note{color:#aaa;margin:4px 0 0;font-size:12px}
 .row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}
-figure{margin:0}img{display:block}
+figure{margin:0}img{display:block}ol.reading{font-size:11px;color:#999;margin:4px 0;padding-left:16px}
 figcaption{color:#bbb;font-size:12px;margin-top:6px}
 figure .why{color:#f99;font-size:12px;max-width:360px}
 </style>
@@ -281,7 +281,18 @@ function redraw(kind) {
     f.address = address;
     f.root.dataset.state = 'loading';
     f.img.src = address;
+    readAloud(f, address);
   }
+}
+
+// What a screen reader reads of the figure, in order, under it.
+function readAloud(f, address) {
+  fetch(address.replace('/picture/', '/accessibility/')).then(r => r.ok ? r.json() : null)
+    .then(reading => {
+      if (f.address !== address) return;
+      f.reading.replaceChildren(...(reading ? reading.elements : []).map(e => element('li', {},
+        [e.label, e.value, e.traits.join(' ')].filter(Boolean).join(' · '))));
+    }).catch(() => {});
 }
 
 function buildFigures() {
@@ -289,9 +300,10 @@ function buildFigures() {
     const root = element('figure', {id: kind + '-' + name, 'data-state': 'loading'});
     const img = element('img', {alt: name});
     const why = element('p', {class: 'why'});
-    root.append(img, why, element('figcaption', {}, name));
+    const reading = element('ol', {class: 'reading', title: 'what a screen reader reads'});
+    root.append(img, why, element('figcaption', {}, name), reading);
     document.getElementById(row).appendChild(root);
-    const f = {kind, name, root, img, why, address: ''};
+    const f = {kind, name, root, img, why, reading, address: ''};
     img.addEventListener('load', () => {
       img.width = Math.round(img.naturalWidth / scaleShown());
       why.textContent = '';

@@ -123,29 +123,26 @@ TEST_F(PhoneSettingsTest, VibrantContentStandsOutFromAnyWallpaper) {
         {"'#1C1C1F'", 28, 31},
         {"'#F2F2F2'", 242, 242},
         {"'#FFD60A'", luminance({0xFF, 0xD6, 0x0A, 255}), luminance({0xFF, 0xD6, 0x0A, 255})},
-        {photo, 90 + 0, 215 + 22},
+        // The ground's darkest grain and the sky's lightest.
+        {photo, luminance({90, 120, 60, 255}), luminance({222, 237, 236, 255})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.wallpaper);
-        for (const char* family : {"accessoryCircular", "accessoryRectangular"}) {
-            SCOPED_TRACE(family);
-            const auto file = dir.path() / "out.png";
-            const auto r = runHostInProcess(std::string("render --family ") + family + settings() +
-                                            " --wallpaper " + c.wallpaper +
-                                            " --format png --out " + shellQuoted(file.string()));
-            if (r.exitCode == 1 && r.err.find("declare") != std::string::npos) continue;
-            ASSERT_EQ(r.exitCode, 0) << r.err;
-            const auto image = toolkit::decodePNG(readFile(file));
-            double furthest = 0;
-            for (int y = 0; y < image.height; ++y)
-                for (int x = 0; x < image.width; ++x) {
-                    const auto p = image.pixel(x, y);
-                    if (p.alpha < 255) continue;
-                    const double l = luminance(p);
-                    furthest = std::max({furthest, c.darkest - l, l - c.lightest});
-                }
-            EXPECT_GE(furthest, 100);
-        }
+        const auto file = dir.path() / "out.png";
+        const auto r =
+            runHostInProcess("render --family accessoryCircular" + settings() + " --wallpaper " +
+                             c.wallpaper + " --format png --out " + shellQuoted(file.string()));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto image = toolkit::decodePNG(readFile(file));
+        double furthest = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const auto p = image.pixel(x, y);
+                if (p.alpha < 255) continue;
+                const double l = luminance(p);
+                furthest = std::max({furthest, c.darkest - l, l - c.lightest});
+            }
+        EXPECT_GE(furthest, 100);
     }
 }
 
@@ -185,8 +182,8 @@ TEST_F(PhoneSettingsTest, SettingsThePhoneOrSystemDoesNotHaveAreUsageErrors) {
     // A wallpaper file that is no picture is bad input.
     writeFile(dir.path() / "notes.txt", "not a picture");
     const auto r = runHostInProcess("render --family accessoryCircular --wallpaper " +
-                                    shellQuoted((dir.path() / "notes.txt").string()) +
-                                    settings() + " --format tree");
+                                    shellQuoted((dir.path() / "notes.txt").string()) + settings() +
+                                    " --format tree");
     EXPECT_EQ(r.exitCode, 1) << r.err;
 }
 

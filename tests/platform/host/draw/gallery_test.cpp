@@ -69,9 +69,9 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     // wallpaper (the circular accessory and the banner), Bold Text (every column).
     EXPECT_EQ(images, 3 + 6 * 3 + 5 * 6 + (16 + 9) * 5 - 7 + 1 + 1 + 2 + 5 + 2);
     const std::string variants = readFile(out / "index.html");
-    for (const char* row : {"accented · light · accessibility5", "4.7 · 375x667", "compact island",
-                            "StandBy at night", "always-on · 6.1-island", "Bold Text",
-                            "light wallpaper"})
+    for (const char* row :
+         {"accented · light · accessibility5", "4.7 · 375x667", "compact island",
+          "StandBy at night", "always-on · 6.1-island", "Bold Text", "light wallpaper"})
         EXPECT_NE(variants.find(row), std::string::npos) << row;
     // Each phone class at its own scale, whatever --scale says: the 4.7 phone (the 25th row)
     // draws its 148-point small widget at 2x, the 6.7 one (the 18th) its 170 points at 3x.

@@ -161,7 +161,9 @@ TEST(TimelinePlaybackTest, ABudgetedDayKeepsToTheBudgetsModel) {
         EXPECT_TRUE(r.counted);
         // At or after the reload date; within the jitter unless the budget put it off.
         EXPECT_GE(r.at, r.asked);
-        if (!r.deferred) EXPECT_LE(r.at - r.asked, host::playback::kBudgetJitterSeconds);
+        if (!r.deferred) {
+            EXPECT_LE(r.at - r.asked, host::playback::kBudgetJitterSeconds);
+        }
         // Never more than the budget in the 24 hours up to any request...
         const auto inWindow = std::count_if(counted.begin(), counted.end(),
                                             [&](double c) { return c > r.at - 86400; });
