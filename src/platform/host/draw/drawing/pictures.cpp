@@ -154,9 +154,10 @@ RenderRequest requestFor(Size points, const DrawOptions& options) {
                          .environment = islandEnvironment(options.appearance)};
 }
 
-// `brightness` below 1 dims the whole picture, as the always-on display does.
+// `brightness` below 1 dims the whole picture, as the always-on display does; an SVG is dimmed
+// by a veil in the picture's shape (a rectangle with `cornerRadius`).
 Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options,
-             double brightness = 1) {
+             double brightness = 1, double cornerRadius = 0) {
     Picture picture;
     picture.points = request.canvas;
     if (options.format == ImageFormat::svg) {
@@ -165,11 +166,12 @@ Picture draw(const toolkit::View& view, const RenderRequest& request, const Draw
         picture.bytes = std::move(result.svg);
         if (brightness < 1) {
             const auto end = picture.bytes.rfind("</svg>");
-            char veil[160];
+            char veil[200];
             std::snprintf(veil, sizeof veil,
-                          "<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" fill=\"#000\" "
-                          "fill-opacity=\"%g\"/>\n",
-                          request.canvas.width, request.canvas.height, 1 - brightness);
+                          "<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" rx=\"%g\" "
+                          "fill=\"#000\" fill-opacity=\"%g\"/>\n",
+                          request.canvas.width, request.canvas.height, cornerRadius,
+                          1 - brightness);
             if (end != std::string::npos) picture.bytes.insert(end, veil);
         }
     } else {
@@ -412,7 +414,8 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
         }
     };
     Picture picture =
-        draw(view, request, options, accessory && look.alwaysOn ? kAlwaysOnBrightness : 1);
+        draw(view, request, options, accessory && look.alwaysOn ? kAlwaysOnBrightness : 1,
+             std::min(size.width, size.height) / 2);
     if (standBy) {
         const double factor = standByFactor(family, options);
         picture.points = {size.width * factor, size.height * factor};
@@ -446,7 +449,7 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
             paintIsland(canvas, bounds, kIslandHeight / 2);
         };
     }
-    return draw(content.view, request, options, brightness);
+    return draw(content.view, request, options, brightness, kBannerCornerRadius);
 }
 
 std::vector<PlacedView> layoutWidget(const toolkit::View& view,
