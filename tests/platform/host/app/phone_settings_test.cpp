@@ -179,12 +179,24 @@ TEST_F(PhoneSettingsTest, SettingsThePhoneOrSystemDoesNotHaveAreUsageErrors) {
         EXPECT_EQ(r.exitCode, 2) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
-    // A wallpaper file that is no picture is bad input.
+    // A wallpaper file that is no picture, or declares one past any photo (66 bytes may declare
+    // 65535 by 65535), is bad input, refused before anything is allocated for it.
+    std::string huge = toolkit::encodePNG(toolkit::Bitmap{1, 1, {0xFF000000u}});
+    huge.replace(16, 8, std::string("\x00\x00\xFF\xFF\x00\x00\xFF\xFF", 8));
     writeFile(dir.path() / "notes.txt", "not a picture");
-    const auto r = runHostInProcess("render --family accessoryCircular --wallpaper " +
-                                    shellQuoted((dir.path() / "notes.txt").string()) + settings() +
-                                    " --format tree");
-    EXPECT_EQ(r.exitCode, 1) << r.err;
+    writeFile(dir.path() / "huge.png", huge);
+    for (const char* file : {"notes.txt", "huge.png"}) {
+        SCOPED_TRACE(file);
+        const auto out = dir.path() / "out.png";
+        const auto r = runHostInProcess("render --family accessoryCircular --wallpaper " +
+                                        shellQuoted((dir.path() / file).string()) + settings() +
+                                        " --format png --out " + shellQuoted(out.string()));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(file == std::string("huge.png") ? "declares 65535" : "not a PNG"),
+                  std::string::npos)
+            << r.err;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host/cli/cli.hpp"
@@ -27,6 +29,21 @@ constexpr int kBlurPasses = 3;
 constexpr double kContrastPull = 0.25;
 // Over a material at least this luminous the ink is dark.
 constexpr double kLightMaterial = 0.5;
+
+// A wallpaper picture's sides, at most: a camera's photo fits; a header declaring more is refused
+// before its pixels are allocated.
+constexpr std::uint32_t kLongestWallpaperSide = 8192;
+
+// The sides a PNG's header declares (0 when the bytes are too short to say).
+std::pair<std::uint32_t, std::uint32_t> declaredSize(const std::string& png) {
+    if (png.size() < 24) return {0, 0};
+    const auto number = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    return {number(16), number(20)};
+}
 
 double luminanceOf(double r, double g, double b) {
     return std::clamp(0.2126 * r + 0.7152 * g + 0.0722 * b, 0.0, 1.0);
@@ -106,6 +123,11 @@ Material lockScreenMaterial(const Appearance& appearance, toolkit::Size size) {
             luminanceOf(material.flat.red(), material.flat.green(), material.flat.blue());
         return material;
     }
+    const auto [width, height] = declaredSize(appearance.wallpaperPicture);
+    if (width > kLongestWallpaperSide || height > kLongestWallpaperSide)
+        throw InputError("the wallpaper picture declares " + std::to_string(width) + "×" +
+                         std::to_string(height) + " pixels; at most " +
+                         std::to_string(kLongestWallpaperSide) + " on a side is taken");
     Bitmap picture;
     try {
         picture = toolkit::decodePNG(appearance.wallpaperPicture);
