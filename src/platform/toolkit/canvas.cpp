@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -434,6 +435,33 @@ void Canvas::fillRoundedRect(Rect rect, double cornerRadius, Color color) {
     roundedRectPath(cr, rect, cornerRadius);
     setColor(cr, color);
     cairo_fill(cr);
+}
+
+void Canvas::drawImage(Rect rect, const Bitmap& image) {
+    if (image.width <= 0 || image.height <= 0 || !(rect.width > 0) || !(rect.height > 0)) return;
+    // Both are premultiplied 0xAARRGGBB; cairo wants its own row stride.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, image.width);
+    std::vector<unsigned char> data(static_cast<std::size_t>(stride) * image.height);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(data.data() + static_cast<std::size_t>(y) * stride,
+                    image.pixels.data() + static_cast<std::size_t>(y) * image.width,
+                    static_cast<std::size_t>(image.width) * 4);
+    cairo_surface_t* source = cairo_image_surface_create_for_data(
+        data.data(), CAIRO_FORMAT_ARGB32, image.width, image.height, stride);
+    cairo_t* cr = state_->cr;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(cr);
+    cairo_translate(cr, rect.x, rect.y);
+    cairo_scale(cr, rect.width / image.width, rect.height / image.height);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_finish(source);
+    cairo_surface_destroy(source);
 }
 
 void Canvas::fillEllipse(Rect rect, Color color) {

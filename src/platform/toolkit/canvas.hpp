@@ -36,6 +36,8 @@ class Canvas {
     void fillRect(Rect rect, Color color);
     void fillRoundedRect(Rect rect, double cornerRadius, Color color);
     void fillEllipse(Rect rect, Color color);
+    // A picture stretched over `rect`, smoothly interpolated between its pixels.
+    void drawImage(Rect rect, const Bitmap& image);
     // Limits everything drawn afterwards to the shape, until the matching restore().
     void clipRoundedRect(Rect rect, double cornerRadius);
     void save();

@@ -82,7 +82,7 @@ Color renderedColor(Color color, bool accentable, const Environment& environment
             // Relative luminance of the components as given (Rec. 709 weights).
             const double luminance = std::clamp(
                 0.2126 * color.red() + 0.7152 * color.green() + 0.0722 * color.blue(), 0.0, 1.0);
-            return Color::white().opacity(luminance * color.opacity());
+            return environment.vibrantInk.opacity(luminance * color.opacity());
         }
     }
     return color;

@@ -36,8 +36,13 @@ struct Environment {
     WidgetRenderingMode widgetRenderingMode = WidgetRenderingMode::fullColor;
     ColorScheme colorScheme = ColorScheme::dark;
     DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
+    // The person's Bold Text setting (the bold legibility weight): every text a step heavier.
+    bool boldText = false;
     bool showsWidgetContainerBackground = true;
     Color tint = Color::white();  // the accent group's colour in the accented mode
+    // The vibrant mode's ink: light over a dark wallpaper, dark over a light one, red in StandBy
+    // at night.
+    Color vibrantInk = Color::white();
     // Set by widgetAccentable() for what is inside.
     bool widgetAccentable = false;
 
@@ -49,8 +54,8 @@ struct Environment {
 
 // `color` as the rendering mode shows it: unchanged in full colour; in the accented mode the
 // accent group in the tint and the default group in white, each keeping its opacity; in the
-// vibrant mode white whose opacity is the colour's luminance times its opacity, so the wallpaper
-// shows through where the ink is dark or faint.
+// vibrant mode the environment's ink whose opacity is the colour's luminance times its opacity,
+// so the material shows through where the colour was dark or faint.
 Color renderedColor(Color color, bool accentable, const Environment& environment);
 
 // The opacity each hierarchical level applies to the foreground colour.

@@ -50,8 +50,8 @@ Size Layouter::node(const TextNode& node, ProposedSize proposal, const Context& 
 Size Layouter::text(const std::string& content, ProposedSize proposal, const Context& context,
                     bool record, std::optional<int> lineLimit) {
     const Environment& environment = context.environment;
-    const ResolvedFont font =
-        resolveFont(environment.font, environment.fontWeight, environment.dynamicTypeSize);
+    const ResolvedFont font = resolveFont(environment.font, environment.fontWeight,
+                                          environment.dynamicTypeSize, environment.boldText);
     const FittedText& fitted = this->fitted(content, font, proposal, context, lineLimit);
     Opened opened = open(record, ElementKind::text, "Text", context);
     if (LayoutElement* element = this->element(opened)) {
@@ -82,9 +82,10 @@ Size Layouter::node(const ImageNode& node, ProposedSize, const Context& context,
 }
 
 Size Layouter::symbol(const std::string& name, const Context& context, bool record) {
-    const double fontSize = resolveFont(context.environment.font, context.environment.fontWeight,
-                                        context.environment.dynamicTypeSize)
-                                .size;
+    const double fontSize =
+        resolveFont(context.environment.font, context.environment.fontWeight,
+                    context.environment.dynamicTypeSize, context.environment.boldText)
+            .size;
     Opened opened = open(record, ElementKind::symbol, "Image", context);
     if (LayoutElement* element = this->element(opened)) element->symbol = name;
     return close(opened, symbolSize(name, fontSize));
@@ -97,8 +98,9 @@ Size Layouter::node(const LabelNode& node, ProposedSize proposal, const Context&
     const LabelStyle style = context.environment.labelStyle;
     const bool showsIcon = style != LabelStyle::titleOnly;
     const bool showsTitle = style != LabelStyle::iconOnly;
-    const ResolvedFont font = resolveFont(context.environment.font, context.environment.fontWeight,
-                                          context.environment.dynamicTypeSize);
+    const ResolvedFont font =
+        resolveFont(context.environment.font, context.environment.fontWeight,
+                    context.environment.dynamicTypeSize, context.environment.boldText);
 
     Size icon = showsIcon ? symbolSize(node.systemImage, font.size) : Size{};
     double gap = showsIcon && showsTitle ? kLabelGapEm * font.size : 0;

@@ -36,8 +36,8 @@ double pointSize(TextStyle style, DynamicTypeSize size) {
     return kTypeSizes[row][column];
 }
 
-ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override,
-                         DynamicTypeSize size) {
+ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override, DynamicTypeSize size,
+                         bool bold) {
     ResolvedFont resolved;
     if (auto style = font.textStyle()) {
         resolved.size = pointSize(*style, size);
@@ -50,8 +50,14 @@ ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override,
     }
     if (override) resolved.weight = *override;
     if (font.weight()) resolved.weight = *font.weight();
+    if (bold) resolved.weight = heavier(resolved.weight);
     resolved.design = font.design().value_or(FontDesign::standard);
     return resolved;
+}
+
+FontWeight heavier(FontWeight weight) {
+    return weight == FontWeight::black ? weight
+                                       : static_cast<FontWeight>(static_cast<int>(weight) + 1);
 }
 
 }  // namespace toolkit

@@ -20,9 +20,13 @@ double pointSize(TextStyle style, DynamicTypeSize size = DynamicTypeSize::large)
 
 // A style's size at `size` and its weight (headline is semibold), or a system font's size, which
 // no text size changes; then the weight given by fontWeight() above it (`override`), unless the
-// font names a weight itself.
+// font names a weight itself. With the person's Bold Text setting (`bold`) the weight so found is
+// one step heavier, black staying black.
 ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override = {},
-                         DynamicTypeSize size = DynamicTypeSize::large);
+                         DynamicTypeSize size = DynamicTypeSize::large, bool bold = false);
+
+// One weight step heavier: regular to medium, ..., heavy to black; black stays black.
+FontWeight heavier(FontWeight weight);
 
 // The line box every font gets, in ems, so heights and baselines do not depend on the face.
 inline constexpr double kAscent = 0.9521;

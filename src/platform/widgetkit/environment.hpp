@@ -7,6 +7,8 @@ namespace widgetkit {
 
 struct EnvironmentValues {
     WidgetFamily widgetFamily = WidgetFamily::systemSmall();
+    // The always-on display is dimmed: views may draw themselves darker.
+    bool isLuminanceReduced = false;
 };
 
 // The environment in force on this thread: the host's innermost scope, or the defaults.

@@ -6,6 +6,7 @@
 #include "platform/foundation/json.hpp"
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/cli/command_table.hpp"
+#include "platform/host/draw/accessibility.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
@@ -60,7 +61,8 @@ Command activityCommand() {
                        "lockScreen, expanded, compactLeading, compactTrailing or minimal")
             ->type_name("P")
             ->check(CLI::IsMember(activityPresentationNames()).description(""));
-        declareOptions(app, OptionRow::Group::drawing, o->draw, {"tree", "png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw,
+                       {"tree", "png", "svg", "accessibility"});
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
     };
     c.run = [o](const Invocation& r) {
@@ -69,8 +71,8 @@ Command activityCommand() {
             throw UsageError("--state and --attributes cannot both read standard input");
         if (o->presentation.empty()) throw UsageError("activity needs --presentation");
         const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
-        if (format != "tree" && o->out.empty())
-            throw UsageError("--format " + format + " needs --out FILE");
+        const bool read = format == "tree" || format == "accessibility";
+        if (!read && o->out.empty()) throw UsageError("--format " + format + " needs --out FILE");
         const auto options = resolveOptions(r.settings, o->draw);
         const auto presentation = *activityPresentationNamed(o->presentation);
         if (inIsland(presentation) && !options.draw.device->dynamicIsland)
@@ -86,11 +88,10 @@ Command activityCommand() {
         }
         ActivitySubject subject{o->presentation, readInputArgument(o->state), std::nullopt};
         if (!o->attributes.empty()) subject.attributes = readInputArgument(o->attributes);
-        const DrawRequest request{subject, options.settings, options.draw, format != "tree",
-                                  format == "tree"};
+        const DrawRequest request{subject, options.settings, options.draw, !read, read};
         const DrawResult drawn = r.executor.execute(request);
-        if (format == "tree") {
-            r.out << drawn.tree << "\n";
+        if (read) {
+            r.out << (format == "tree" ? drawn.tree : accessibilityJSON(drawn.tree)) << "\n";
             return 0;
         }
         savePicture(o->out, *drawn.picture);

@@ -1,7 +1,9 @@
 // The static widget's commands: the bundle's widgets, the provider's answers, and renders.
 #include <memory>
 
+#include "platform/foundation/os_version.hpp"
 #include "platform/host/cli/command_table.hpp"
+#include "platform/host/draw/accessibility.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
 #include "platform/host/draw/screens.hpp"
@@ -29,7 +31,8 @@ Command widgetsCommand() {
     c.summary = "the bundle's widgets as the host sees them (JSON)";
     c.footer =
         "Output: "
-        "{\"widgets\":[{\"kind\":K,\"displayName\":..,\"description\":..,\"families\":[..]}],\n"
+        "{\"widgets\":[{\"kind\":K,\"displayName\":..,\"description\":..,\"families\":[..],\n"
+        "           \"standByFamilies\":[..]}],\n"
         "         \"activities\":[{\"attributesType\":T}]}\n";
     c.declare = [](CLI::App&) {};
     c.run = [](const Invocation& r) {
@@ -42,6 +45,12 @@ Command widgetsCommand() {
                 j["description"] = s->description.resolved();
                 j["families"] = json::Value::array();
                 for (const auto& f : s->families) j["families"].push_back(f.name());
+                // StandBy (system 17 and later) shows the small widgets among them.
+                j["standByFamilies"] = json::Value::array();
+                for (const auto& f : s->families)
+                    if (f == widgetkit::WidgetFamily::systemSmall() &&
+                        foundation::runningVersion().majorVersion >= 17)
+                        j["standByFamilies"].push_back(f.name());
                 widgets.push_back(std::move(j));
             } else if (const auto* a =
                            std::get_if<std::shared_ptr<const widgetkit::HostActivityWidget>>(&w)) {
@@ -124,14 +133,17 @@ Command renderCommand() {
     Command c;
     c.path = "render";
     c.synopsis =
-        "--family F [--format tree|png|svg] [--out FILE] [--kind KIND] [--device D]\n"
+        "--family F [--format tree|png|svg|accessibility] [--out FILE] [--kind KIND] [--device D]\n"
         "                              [--scale 1|2|3] [--record FILE|-]";
     c.summary = "a fresh timeline entry in family F, as a tree or drawn";
     c.description =
         "Takes the entry of a fresh timeline, as the host does, and shows what the widget's\n"
         "content builder returns for it in family F, one of the families the widget declares.";
     c.footer =
-        "Output: --format tree prints the view tree as JSON on stdout; png (at --scale) and svg\n"
+        "Output: --format tree prints the view tree as JSON on stdout; accessibility prints what "
+        "a\n"
+        "screen reader reads, {\"elements\":[{\"label\":..,\"value\":..,\"traits\":[..]}]} in\n"
+        "reading order; png (at --scale) and svg\n"
         "write the widget as the phone shows it to --out FILE and print\n"
         "{\"wrote\":FILE,\"family\":F,\"format\":..,\"width\":PT,\"height\":PT,\n"
         "\"source\":\"store\",\"recordDay\":T} or \"source\":\"default\",\"reason\":..; a default "
@@ -140,7 +152,8 @@ Command renderCommand() {
     c.declare = [o](CLI::App& app) {
         declareFamily(app, o->family, "the widget family, one the widget declares");
         app.get_option("--family")->required();
-        declareOptions(app, OptionRow::Group::drawing, o->draw, {"tree", "png", "svg"});
+        declareOptions(app, OptionRow::Group::drawing, o->draw,
+                       {"tree", "png", "svg", "accessibility"});
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
         app.add_option("--kind", o->kind, "the widget to draw (default the bundle's first)")
             ->type_name("KIND");
@@ -149,15 +162,14 @@ Command renderCommand() {
     c.run = [o](const Invocation& r) {
         const auto options = resolveOptions(r.settings, o->draw);
         const std::string format = o->draw.count("format") ? o->draw.at("format") : "tree";
-        if (format != "tree" && o->out.empty())
-            throw UsageError("--format " + format + " needs --out FILE");
+        const bool read = format == "tree" || format == "accessibility";
+        if (!read && o->out.empty()) throw UsageError("--format " + format + " needs --out FILE");
         WidgetSubject subject{o->family, o->kind, std::nullopt};
         if (!o->record.empty()) subject.record = readInputArgument(o->record);
-        DrawRequest request{subject, options.settings, options.draw, format != "tree",
-                            format == "tree"};
+        DrawRequest request{subject, options.settings, options.draw, !read, read};
         const DrawResult drawn = r.executor.execute(request);
-        if (format == "tree") {
-            r.out << drawn.tree << "\n";
+        if (read) {
+            r.out << (format == "tree" ? drawn.tree : accessibilityJSON(drawn.tree)) << "\n";
             noteSource(r.err, *drawn.source);
             return 0;
         }

@@ -15,7 +15,8 @@ json::Value deviceJSON(const Device& d) {
     json::Value out{{"name", d.name},
                     {"screen", sizeOf(d.screen)},
                     {"scale", json::number(d.scale)},
-                    {"dynamicIsland", d.dynamicIsland}};
+                    {"dynamicIsland", d.dynamicIsland},
+                    {"alwaysOn", d.alwaysOn}};
     out["widgets"] = json::Value{{"systemSmall", sizeOf(d.small)},
                                  {"systemMedium", sizeOf(d.medium)},
                                  {"systemLarge", sizeOf(d.large)},
@@ -28,6 +29,7 @@ json::Value deviceJSON(const Device& d) {
         activity["expandedWidth"] = json::points(d.activityWidth);
     }
     out["liveActivity"] = std::move(activity);
+    out["standBy"] = sizeOf(standBySize(d));
     return out;
 }
 
@@ -39,11 +41,13 @@ Command devicesCommand() {
     c.summary = "the phone classes the host simulates";
     c.description =
         "Prints the table of phone classes: screen size in points, scale, widget sizes by "
-        "family, whether the phone has a Dynamic Island, and the live activity's sizes. --device "
+        "family, whether the phone has a Dynamic Island and an always-on display, the live "
+        "activity's sizes and the size StandBy shows a small widget at. --device "
         "takes a class's name or its screen size (393x852).";
     c.footer =
         "Output: {\"default\":NAME,\"devices\":[{\"name\":..,\"screen\":{..},\"scale\":..,"
-        "\"dynamicIsland\":..,\"widgets\":{..},\"liveActivity\":{..}}]}\n";
+        "\"dynamicIsland\":..,\"alwaysOn\":..,\"widgets\":{..},\"liveActivity\":{..},"
+        "\"standBy\":{..}}]}\n";
     c.declare = [](CLI::App&) {};
     c.run = [](const Invocation& r) {
         json::Value list = json::Value::array();

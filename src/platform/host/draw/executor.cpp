@@ -35,6 +35,9 @@ DrawResult drawWidgetHere(const HostBundle& bundle, const std::vector<widgetkit:
     const auto& widget = staticWidget(
         all, subject.kind.empty() ? std::nullopt : std::optional<std::string>(subject.kind));
     const auto family = declaredFamily(widget, subject.family);
+    const Appearance& look = request.draw.appearance;
+    if (look.location != Location::home && family != widgetkit::WidgetFamily::systemSmall())
+        throw UsageError("StandBy shows systemSmall widgets only, not " + family.name());
     DrawResult result;
     std::optional<widgetkit::HostTimeline> timeline;
     if (!subject.entry) {
@@ -46,7 +49,9 @@ DrawResult drawWidgetHere(const HostBundle& bundle, const std::vector<widgetkit:
         });
     }
     const auto& entry = subject.entry ? *subject.entry : timeline->entries.front();
-    const widgetkit::EnvironmentScope environment({family});
+    // The always-on display dims the lock screen, where the accessories are.
+    const bool lockScreen = family.name().rfind("accessory", 0) == 0;
+    const widgetkit::EnvironmentScope environment({family, lockScreen && look.alwaysOn});
     const toolkit::View view = widget.content(entry);
     if (request.tree) result.tree = toolkit::toJson(view);
     if (request.picture) result.picture = drawWidget(view, family, request.draw);
@@ -57,6 +62,8 @@ DrawResult drawActivityHere(const std::vector<widgetkit::HostWidget>& all,
                             const ActivitySubject& subject, const DrawRequest& request) {
     const auto presentation = activityPresentationNamed(subject.presentation);
     if (!presentation) throw UsageError("no presentation " + subject.presentation);
+    if (request.draw.appearance.location != Location::home)
+        throw UsageError("StandBy shows systemSmall widgets only, not a live activity");
     if (request.picture && inIsland(*presentation) && !request.draw.device->dynamicIsland)
         throw InputError("the " + request.draw.device->name + " phone (" +
                          screenName(*request.draw.device) +
@@ -80,6 +87,10 @@ DrawResult drawActivityHere(const std::vector<widgetkit::HostWidget>& all,
     } else if (delivery->attributes) {
         context.attributes = *delivery->attributes;
     }
+    widgetkit::EnvironmentValues values;
+    values.isLuminanceReduced =
+        request.draw.appearance.alwaysOn && *presentation == ActivityPresentation::lockScreen;
+    const widgetkit::EnvironmentScope environment(values);
     const auto content = activityPresentationContent(widget, context, *presentation);
     DrawResult result;
     if (request.tree) result.tree = activityTreeJSON(content);
@@ -180,7 +191,12 @@ std::vector<std::string> encodeRequest(const DrawRequest& r) {
                         {"scheme", static_cast<int>(look.colorScheme)},
                         {"type", static_cast<int>(look.dynamicTypeSize)},
                         {"wallpaper", look.wallpaper ? colourJson(*look.wallpaper) : json()},
+                        {"wallpaperPicture", !look.wallpaperPicture.empty()},
+                        {"bold", look.boldText},
+                        {"alwaysOn", look.alwaysOn},
+                        {"location", static_cast<int>(look.location)},
                         {"system", d.system.text()}};
+    if (!look.wallpaperPicture.empty()) parts.push_back(look.wallpaperPicture);
     meta["picture"] = r.picture;
     meta["tree"] = r.tree;
     parts[0] = meta.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -220,6 +236,10 @@ DrawRequest decodeRequest(const std::vector<std::string>& parts) {
     look.colorScheme = static_cast<toolkit::ColorScheme>(d["scheme"].get<int>());
     look.dynamicTypeSize = static_cast<toolkit::DynamicTypeSize>(d["type"].get<int>());
     if (!d["wallpaper"].is_null()) look.wallpaper = colourFrom(d["wallpaper"]);
+    if (d["wallpaperPicture"].get<bool>()) look.wallpaperPicture = parts.at(next++);
+    look.boldText = d["bold"];
+    look.alwaysOn = d["alwaysOn"];
+    look.location = static_cast<Location>(d["location"].get<int>());
     r.draw.system = *foundation::OperatingSystemVersion::parse(d["system"]);
     r.picture = meta["picture"];
     r.tree = meta["tree"];

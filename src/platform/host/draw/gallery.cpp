@@ -115,11 +115,32 @@ DrawRequest requestWith(const OptionValues& line, const OptionValues& own,
     return DrawRequest{std::move(subject), options.settings, options.draw, true, false};
 }
 
+// One row of the matrix: its setup, and which columns it shows (a setting of the lock screen
+// leaves the home screen's sizes empty, StandBy shows the small size alone).
+struct VariantSetup {
+    std::string label;
+    OptionValues values;
+    enum class Shows { all, lockScreen, small } shows = Shows::all;
+};
+
+bool shows(const VariantSetup& setup, const std::string& column) {
+    switch (setup.shows) {
+        case VariantSetup::Shows::all:
+            return true;
+        case VariantSetup::Shows::lockScreen:
+            return column.rfind("accessory", 0) == 0 || column == "lockScreen";
+        case VariantSetup::Shows::small:
+            return column == "systemSmall";
+    }
+    return true;
+}
+
 // The matrix's rows: each rendering mode the system has and each colour scheme at four text
-// sizes, then the default look on every phone class; all values from the options table.
-std::vector<std::pair<std::string, OptionValues>> variantSetups(const OptionValues& base,
-                                                                const OptionValues& line) {
-    std::vector<std::pair<std::string, OptionValues>> setups;
+// sizes, then the default look on every phone class, then StandBy by day and at night, the
+// always-on display, Bold Text and a light wallpaper; all values from the options table. A
+// setup the system or the phone does not have is left out.
+std::vector<VariantSetup> variantSetups(const OptionValues& base, const OptionValues& line) {
+    std::vector<VariantSetup> setups;
     const auto valuesOf = [](const char* name) { return optionNamed(name)->values(); };
     for (const auto& mode : valuesOf("rendering-mode")) {
         const auto withMode = withOption(base, "rendering-mode", mode);
@@ -131,13 +152,40 @@ std::vector<std::pair<std::string, OptionValues>> variantSetups(const OptionValu
         }
         for (const auto& scheme : valuesOf("color-scheme"))
             for (const char* size : {"xSmall", "large", "xxxLarge", "accessibility5"})
-                setups.emplace_back(
-                    mode + " · " + scheme + " · " + size,
-                    withOption(withOption(withMode, "color-scheme", scheme), "dynamic-type", size));
+                setups.push_back({mode + " · " + scheme + " · " + size,
+                                  withOption(withOption(withMode, "color-scheme", scheme),
+                                             "dynamic-type", size)});
     }
-    for (const auto& device : devices())
-        setups.emplace_back(device.name + " · " + screenName(device),
-                            withOption(base, "device", device.name));
+    // Each phone class at its own scale, as that phone draws it, whatever --scale says.
+    for (const auto& device : devices()) {
+        OptionValues own = withOption(base, "device", device.name);
+        own.erase("scale");
+        setups.push_back({device.name + " · " + screenName(device), std::move(own)});
+    }
+    using Shows = VariantSetup::Shows;
+    OptionValues alwaysOn = withOption(base, "always-on", "true");
+    if (!resolveOptions(line, base).draw.device->alwaysOn)
+        for (const auto& device : devices())
+            if (device.alwaysOn) {
+                alwaysOn = withOption(alwaysOn, "device", device.name);
+                break;
+            }
+    const VariantSetup more[] = {
+        {"StandBy", withOption(base, "location", "standBy"), Shows::small},
+        {"StandBy at night", withOption(base, "location", "standByNight"), Shows::small},
+        {"always-on · " + resolveOptions(line, alwaysOn).draw.device->name, alwaysOn,
+         Shows::lockScreen},
+        {"Bold Text", withOption(base, "bold-text", "true"), Shows::all},
+        {"light wallpaper · #F2F2F2", withOption(base, "wallpaper", "#F2F2F2"), Shows::lockScreen},
+    };
+    for (const auto& setup : more) {
+        try {
+            requestWith(line, setup.values, WidgetSubject{});
+        } catch (const UsageError&) {
+            continue;
+        }
+        setups.push_back(setup);
+    }
     return setups;
 }
 
@@ -322,13 +370,15 @@ Command galleryCommand() {
         }
         const auto setups = variantSetups(own, r.settings);
         for (std::size_t row = 0; row < setups.size(); ++row) {
-            const auto& [label, setup] = setups[row];
+            const auto& label = setups[row].label;
+            const auto& setup = setups[row].values;
             matrix.rows.push_back(
                 {label, std::vector<std::optional<Figure>>(matrix.columns.size())});
             for (std::size_t c = 0; c < matrix.columns.size(); ++c) {
                 const std::string column = c < families.size()    ? families[c]
                                            : c == families.size() ? std::string("lockScreen")
                                                                   : std::string("compact");
+                if (!shows(setups[row], column)) continue;
                 std::variant<WidgetSubject, ActivitySubject> subject =
                     c < families.size()
                         ? std::variant<WidgetSubject, ActivitySubject>(

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/time_text.hpp"
 
 namespace host {
@@ -25,6 +26,11 @@ std::vector<std::string> dynamicTypeNames() {
     for (int i = 0; i < toolkit::kDynamicTypeSizeCount; ++i)
         names.emplace_back(toolkit::toString(static_cast<DynamicTypeSize>(i)));
     return names;
+}
+
+// A flag's values: given on the command line it is "true".
+std::vector<std::string> flagValues() {
+    return {"false", "true"};
 }
 
 std::string colourCheck(const std::string& text) {
@@ -71,7 +77,7 @@ std::vector<OptionRow> makeTable() {
                     }});
     rows.push_back({"format", Group::drawing, "FORMAT", "the output", "Format",
                     [] {
-                        return std::vector<std::string>{"tree", "png", "svg"};
+                        return std::vector<std::string>{"tree", "png", "svg", "accessibility"};
                     },
                     "", nullptr});
     rows.push_back({"device", Group::drawing, "D",
@@ -107,9 +113,37 @@ std::vector<OptionRow> makeTable() {
                     "the text size: " + joined(dynamicTypeNames()) + " (default large)",
                     "Text size", dynamicTypeNames, "large", nullptr});
     rows.push_back({"wallpaper", Group::drawing, "COLOR",
-                    "the lock screen's wallpaper, #RRGGBB (default a dark one)", "Wallpaper",
-                    nullptr, "", colourCheck});
+                    "the lock screen's wallpaper: #RRGGBB or a PNG file, drawn blurred under the\n"
+                    "lock screen's material (default a dark one)",
+                    "Wallpaper", nullptr, "", [](const std::string& v) {
+                        return colorNamed(v) || (!v.empty() && v[0] != '#')
+                                   ? std::string()
+                                   : v + " is not a colour #RRGGBB or a PNG file";
+                    }});
+    rows.push_back({"location", Group::drawing, "WHERE",
+                    "where a home-screen widget is shown: home, standBy or standByNight (StandBy,\n"
+                    "system 17 and later, takes systemSmall widgets) (default home)",
+                    "Location",
+                    [] {
+                        return std::vector<std::string>{"home", "standBy", "standByNight"};
+                    },
+                    "home", nullptr});
+    rows.push_back({"always-on", Group::drawing, "",
+                    "the always-on display: the lock screen dimmed (phones that have one)",
+                    "Always on", flagValues, "false", nullptr});
+    rows.push_back({"bold-text", Group::drawing, "",
+                    "the Bold Text setting: every text one weight heavier", "Bold Text", flagValues,
+                    "false", nullptr});
     return rows;
+}
+
+// A wallpaper picture's PNG bytes: read whole, and its signature checked here so that a wrong
+// file is the reader's error and not the drawing's.
+std::string readWallpaper(const std::string& path) {
+    std::string bytes = readFileArgument(path, std::size_t{32} << 20);
+    if (bytes.rfind("\x89PNG\r\n\x1a\n", 0) != 0)
+        throw InputError("--wallpaper " + path + " is not a PNG picture");
+    return bytes;
 }
 
 // Why `value` is not taken by `row`, or "".
@@ -150,6 +184,10 @@ const std::vector<OptionRule>& optionRules() {
          "needs system 18.0 or later: the home screen is tinted only from 18.0"},
         {"tint", "", "rendering-mode", "accented", std::nullopt,
          "colours the accented home screen"},
+        {"location", "standBy", "os-version", "", foundation::OperatingSystemVersion{17, 0, 0},
+         "needs system 17.0 or later: StandBy exists from 17.0"},
+        {"location", "standByNight", "os-version", "", foundation::OperatingSystemVersion{17, 0, 0},
+         "needs system 17.0 or later: StandBy exists from 17.0"},
     };
     return rules;
 }
@@ -218,7 +256,21 @@ ResolvedOptions resolveOptions(const OptionValues& values, const std::string& sp
     if (get("color-scheme") == "light") look.colorScheme = ColorScheme::light;
     if (!get("dynamic-type").empty())
         look.dynamicTypeSize = *dynamicTypeSizeNamed(get("dynamic-type"));
-    if (!get("wallpaper").empty()) look.wallpaper = colorNamed(get("wallpaper"));
+    if (const std::string wallpaper = get("wallpaper"); !wallpaper.empty()) {
+        look.wallpaper = colorNamed(wallpaper);
+        if (!look.wallpaper) look.wallpaperPicture = readWallpaper(wallpaper);
+    }
+    if (get("location") == "standBy") look.location = Location::standBy;
+    if (get("location") == "standByNight") look.location = Location::standByNight;
+    look.boldText = get("bold-text") == "true";
+    look.alwaysOn = get("always-on") == "true";
+    if (look.alwaysOn && !d.device->alwaysOn) {
+        std::string with;
+        for (const auto& device : devices())
+            if (device.alwaysOn) with += (with.empty() ? "" : ", ") + device.name;
+        throw UsageError(spelling + "always-on needs a phone with an always-on display (" + with +
+                         "); the " + d.device->name + " phone has none");
+    }
     return r;
 }
 
@@ -241,6 +293,11 @@ void declareOptions(CLI::App& app, OptionRow::Group group, OptionValues& values,
             help += ": " + joined(formats) + " (default " + formats.front() + ")";
         }
         const std::string name = row.name;
+        if (row.typeName.empty()) {
+            app.add_flag_function(
+                "--" + name, [&values, name](std::int64_t) { values[name] = "true"; }, help);
+            continue;
+        }
         auto* option =
             app.add_option_function<std::string>(
                    "--" + name, [&values, name](const std::string& v) { values[name] = v; }, help)

@@ -13,6 +13,10 @@ namespace {
 // The lock screen's banner leaves 11 points on each side: 371 on a 393-point screen and 408 on
 // a 430-point one in the guidelines' Live Activities figures; the other widths follow that rule.
 constexpr double kBannerInset = 22;
+// StandBy shows two small widgets side by side across the landscape screen; each fills the
+// screen's height less this inset above and below. The platform publishes no size: see the
+// layout notes for the model.
+constexpr double kStandByInset = 32;
 
 }  // namespace
 
@@ -21,7 +25,7 @@ constexpr double kBannerInset = 22;
 // rectangular accessories; the island sizes from its Live Activities specifications (compact
 // leading/trailing 52.33 and 62.33 points wide, the whole island 230 and 250). Only the 393x852
 // and 430x932 classes have a Dynamic Island; on the others a live activity shows on the lock
-// screen alone.
+// screen alone. Those two are also the classes of the phones with an always-on display.
 const std::vector<Device>& devices() {
     static const std::vector<Device> all = [] {
         struct Row {
@@ -29,17 +33,18 @@ const std::vector<Device>& devices() {
             double w, h, scale, small, mediumW, largeH, circular, rectW, rectH;
             bool island;
             double slot, islandW;
+            bool alwaysOn;
         };
         const Row rows[] = {
-            {"6.1-island", 393, 852, 3, 158, 338, 354, 72, 160, 72, true, 52.33, 230},
-            {"6.7-island", 430, 932, 3, 170, 364, 382, 76, 172, 76, true, 62.33, 250},
-            {"6.7", 428, 926, 3, 170, 364, 382, 76, 172, 76, false, 0, 0},
-            {"6.5", 414, 896, 3, 169, 360, 379, 76, 160, 72, false, 0, 0},
-            {"5.5", 414, 736, 3, 157, 348, 351, 76, 170, 76, false, 0, 0},
-            {"6.1", 390, 844, 3, 158, 338, 354, 72, 160, 72, false, 0, 0},
-            {"5.8", 375, 812, 3, 155, 329, 345, 72, 157, 72, false, 0, 0},
-            {"5.4", 360, 780, 3, 155, 329, 345, 72, 157, 72, false, 0, 0},
-            {"4.7", 375, 667, 2, 148, 321, 324, 68, 153, 68, false, 0, 0},
+            {"6.1-island", 393, 852, 3, 158, 338, 354, 72, 160, 72, true, 52.33, 230, true},
+            {"6.7-island", 430, 932, 3, 170, 364, 382, 76, 172, 76, true, 62.33, 250, true},
+            {"6.7", 428, 926, 3, 170, 364, 382, 76, 172, 76, false, 0, 0, false},
+            {"6.5", 414, 896, 3, 169, 360, 379, 76, 160, 72, false, 0, 0, false},
+            {"5.5", 414, 736, 3, 157, 348, 351, 76, 170, 76, false, 0, 0, false},
+            {"6.1", 390, 844, 3, 158, 338, 354, 72, 160, 72, false, 0, 0, false},
+            {"5.8", 375, 812, 3, 155, 329, 345, 72, 157, 72, false, 0, 0, false},
+            {"5.4", 360, 780, 3, 155, 329, 345, 72, 157, 72, false, 0, 0, false},
+            {"4.7", 375, 667, 2, 148, 321, 324, 68, 153, 68, false, 0, 0, false},
         };
         std::vector<Device> list;
         for (const Row& r : rows) {
@@ -54,11 +59,17 @@ const std::vector<Device>& devices() {
                                   r.island,
                                   r.w - kBannerInset,
                                   r.slot,
-                                  r.islandW});
+                                  r.islandW,
+                                  r.alwaysOn});
         }
         return list;
     }();
     return all;
+}
+
+toolkit::Size standBySize(const Device& device) {
+    const double side = device.screen.width - 2 * kStandByInset;
+    return {side, side};
 }
 
 const Device& defaultDevice() {

@@ -26,6 +26,7 @@ struct Device {
     double activityWidth;       // lock-screen banner and expanded island
     double compactSlotWidth;    // each side of the compact island; 0 without an island
     double compactIslandWidth;  // the whole compact island; 0 without an island
+    bool alwaysOn;              // has an always-on display
 };
 
 // Every phone class the host simulates, largest screen first.
@@ -36,8 +37,14 @@ const Device* deviceNamed(const std::string& name);
 std::string deviceNames();
 // "393x852".
 std::string screenName(const Device& device);
+// The size StandBy shows a small widget at, in points: the small widget scaled up.
+toolkit::Size standBySize(const Device& device);
 
 enum class ImageFormat { png, svg };
+
+// Where a home-screen widget is shown: on the home screen, or in StandBy (system 17 and later),
+// by day or at night.
+enum class Location { home, standBy, standByNight };
 
 // How the phone is set up: the home screen's rendering, the colour scheme, the text size and the
 // lock screen's wallpaper. The lock screen's accessories are always vibrant whatever the home
@@ -48,6 +55,10 @@ struct Appearance {
     toolkit::ColorScheme colorScheme = toolkit::ColorScheme::dark;
     toolkit::DynamicTypeSize dynamicTypeSize = toolkit::DynamicTypeSize::large;
     std::optional<toolkit::Color> wallpaper;  // absent: the default dark one
+    std::string wallpaperPicture;             // a PNG the wallpaper is instead; empty: none
+    bool boldText = false;                    // the Bold Text accessibility setting
+    bool alwaysOn = false;                    // the always-on display, dimmed
+    Location location = Location::home;
 };
 
 struct DrawOptions {

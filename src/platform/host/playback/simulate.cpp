@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -62,7 +63,9 @@ constexpr const char* kFooter =
     "   \"stale\":[{\"from\":T,\"until\":T,\"seconds\":S,\"why\":\"...\"}]}}\n"
     "A stale span is one in which the entry shown differs from the one the provider gives for\n"
     "the store at that moment, the day rule applied anew. \"why\" says what changed as it began;\n"
-    "\"open\":true marks a span still running at --until.\n";
+    "\"open\":true marks a span still running at --until. With --budget a request also says\n"
+    "\"counted\", \"due\" (its reload date, when it came later) and \"deferred\":true when the\n"
+    "budget put it off; the summary gives \"budget\" and \"deferred\", a span its \"deferrals\".\n";
 
 // The host played for the timeline: the virtual clock, a temporary container, and the widget.
 class VirtualHost : public playback::Stage {
@@ -376,7 +379,11 @@ void report(const playback::Span& span, const playback::Playback& played,
             line["next"] = r->next ? json::Value(json::moment(*r->next)) : json::Value(nullptr);
             const RecordSource& source = sources.at(static_cast<std::size_t>(r->number - 1));
             addSource(line, source);
-            Column column{r->at, r->trigger, &source, {}};
+            if (r->due) line["due"] = json::moment(*r->due);
+            if (r->deferred) line["deferred"] = true;
+            if (span.budget) line["counted"] = r->counted;
+            Column column{
+                r->at, r->trigger + (r->deferred ? ", deferred by the budget" : ""), &source, {}};
             if (drawing) {
                 json::Value pictures;
                 for (const auto& f : drawn.at(static_cast<std::size_t>(r->number))) {
@@ -399,11 +406,16 @@ void report(const playback::Span& span, const playback::Playback& played,
                       {"seconds", json::number(length)},
                       {"why", s.why}};
         if (s.open) j["open"] = true;
+        if (s.deferrals > 0) j["deferrals"] = s.deferrals;
         spans.push_back(std::move(j));
     }
     json::Value summary{{"from", json::moment(span.from)},     {"until", json::moment(span.until)},
                         {"requests", played.requests},         {"actions", played.actions},
                         {"staleSeconds", json::number(total)}, {"stale", std::move(spans)}};
+    if (span.budget) {
+        summary["budget"] = span.budget->reloads;
+        summary["deferred"] = played.deferred;
+    }
     if (drawing) {
         const auto index = drawing->dir / "index.html";
         writeOutput(index.string(), filmstrip(span, played, columns, drawing->families));
@@ -417,7 +429,7 @@ void report(const playback::Span& span, const playback::Playback& played,
 struct SimulateOptions {
     std::string from, until;
     std::string writes;
-    std::string late;
+    std::string late, budget, seed;
     std::vector<std::string> families;
     std::string out;
     std::string kind;
@@ -448,6 +460,18 @@ double secondsOption(const std::string& name, const std::string& text) {
     return seconds;
 }
 
+// A whole number from `low` to `high`.
+std::uint64_t countOption(const std::string& name, const std::string& text, std::uint64_t low,
+                          std::uint64_t high) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || p != end || value < low || value > high)
+        throw UsageError(name + " must be a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high));
+    return value;
+}
+
 }  // namespace
 
 Command simulateCommand() {
@@ -456,6 +480,7 @@ Command simulateCommand() {
     c.path = "simulate";
     c.synopsis =
         "--from TIME --until TIME [--writes FILE|-] [--late SECONDS] [--fail-on-stale S]\n"
+        "                              [--budget N [--seed S]]\n"
         "                              [--family F ...] [--out DIR [--format png|svg]\n"
         "                              [--scale 1|2|3] [--device D]] [--kind KIND]";
     c.summary =
@@ -473,6 +498,11 @@ Command simulateCommand() {
                                        "the host comes this long after each reload date\n"
                                        "(default 0); an app's reload is answered at once")
                             ->type_name("SECONDS");
+        app.add_option("--budget", o->budget,
+                       "the host's reload budget: about N reloads in any 24 hours,\n"
+                       "each at or after its reload date (default every date exactly)")
+            ->type_name("N");
+        app.add_option("--seed", o->seed, "the budget's jitter (default 0)")->type_name("S");
         app.add_option("--family", o->families,
                        "a family to draw (repeatable; default every family of the\n"
                        "widget); the first is the one named in the requests")
@@ -503,6 +533,11 @@ Command simulateCommand() {
         if (span.until.secondsSince1970 - span.from.secondsSince1970 > kMaxSpanSeconds)
             throw UsageError("--from and --until are more than 366 days apart");
         if (o->lateOption->count() > 0) span.lateSeconds = secondsOption("--late", o->late);
+        if (!o->seed.empty() && o->budget.empty()) throw UsageError("--seed needs --budget N");
+        if (!o->budget.empty())
+            span.budget = playback::Budget{
+                static_cast<int>(countOption("--budget", o->budget, 1, 100000)),
+                countOption("--seed", o->seed.empty() ? "0" : o->seed, 0, UINT64_MAX)};
         std::optional<double> staleLimit;
         if (o->failOnStaleOption->count() > 0)
             staleLimit = secondsOption("--fail-on-stale", o->failOnStale);
@@ -541,9 +576,7 @@ Command simulateCommand() {
         const auto drawn = drawing ? drawRequests(r.executor, widget, played, *drawing)
                                    : std::vector<std::vector<Figure>>{};
         report(span, played, sources, drawing, drawn, r.out);
-        if (staged) {
-            staged->commit();
-        }
+        if (staged) staged->commit();
         if (staleLimit) {
             std::size_t longer = 0;
             double longest = 0;

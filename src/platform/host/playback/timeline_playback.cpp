@@ -1,7 +1,10 @@
 #include "platform/host/playback/timeline_playback.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
+#include <random>
+#include <utility>
 
 #include "platform/host/cli/cli.hpp"
 
@@ -27,7 +30,8 @@ Date dayAfter(const foundation::Calendar& calendar, Date t) {
 
 class Player {
   public:
-    Player(const Span& span, Stage& stage) : span_(span), stage_(stage) {}
+    Player(const Span& span, Stage& stage)
+        : span_(span), stage_(stage), jitter_(span.budget ? span.budget->seed : 0) {}
 
     Playback run(const std::vector<AppAction>& actions) && {
         std::size_t next = 0;
@@ -68,7 +72,14 @@ class Player {
             }
             if (switchAt && *switchAt == t)
                 changes.push_back("the timeline's next entry became current");
-            if (request && *request == t) {
+            if (request && *request == t && trigger != "app" && !roomAt(t)) {
+                // The budget is spent: the reload waits for the oldest counted one to leave
+                // the window.
+                request = counted_.front().addingTimeInterval(kBudgetWindowSeconds);
+                deferred_ = true;
+                ++out_.deferred;
+                if (open_) ++open_->deferrals;
+            } else if (request && *request == t) {
                 request = ask(t, trigger);
                 trigger = "reload date";
                 changes = {"the timeline's entry differs from a fresh snapshot"};
@@ -100,6 +111,15 @@ class Player {
         return soonest;
     }
 
+    // Whether the budget has room for a counted reload at `t`; always without a budget.
+    bool roomAt(Date t) {
+        if (!span_.budget) return true;
+        while (!counted_.empty() &&
+               !(counted_.front().addingTimeInterval(kBudgetWindowSeconds) > t))
+            counted_.pop_front();
+        return static_cast<int>(counted_.size()) < span_.budget->reloads;
+    }
+
     // A timeline request at `t`; returns when the host asks next.
     std::optional<Date> ask(Date t, const std::string& trigger) {
         if (++out_.requests > kMaxRequests)
@@ -123,9 +143,21 @@ class Player {
         // A reload date that has already come would have the host ask without end: it waits for
         // the app instead.
         if (next && !(*next > t)) next.reset();
-        out_.events.emplace_back(
-            std::in_place_type<TimelineRequested>,
-            TimelineRequested{t, out_.requests, trigger, *timeline_, shownAt(*timeline_, t), next});
+        TimelineRequested asked{t,          out_.requests,          trigger,
+                                *timeline_, shownAt(*timeline_, t), next};
+        if (span_.budget) {
+            asked.counted = trigger != "app";
+            if (asked.counted) counted_.push_back(t);
+            if (trigger == "reload date" && due_ && *due_ < t) asked.due = due_;
+            asked.deferred = std::exchange(deferred_, false) && asked.counted;
+            due_ = next;
+            // The host comes at the reload date or somewhat after it, never before.
+            if (next)
+                next = next->addingTimeInterval(static_cast<double>(
+                    jitter_() % static_cast<std::uint64_t>(kBudgetJitterSeconds + 1)));
+            asked.next = next;
+        }
+        out_.events.emplace_back(std::in_place_type<TimelineRequested>, std::move(asked));
         return next;
     }
 
@@ -149,6 +181,12 @@ class Player {
     std::optional<widgetkit::HostTimeline> timeline_;
     std::optional<StaleSpan> open_;
     Playback out_;
+    // The budget's state: counted reloads of the last 24 hours, oldest first; the reload date
+    // being answered; whether the next request was put off; the jitter's numbers.
+    std::deque<Date> counted_;
+    std::optional<Date> due_;
+    bool deferred_ = false;
+    std::mt19937_64 jitter_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // store, the provider) are the stage's.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -31,10 +32,22 @@ class Stage {
     virtual std::string freshMembers(foundation::Date at) = 0;
 };
 
+// The host's reload budget: at most `reloads` counted reloads in any 24 hours; a reload comes at
+// its reload date or up to kBudgetJitterSeconds after it, by a jitter drawn from `seed`. A reload
+// the budget has no room for waits until the oldest counted one is 24 hours old. The app's own
+// reloads (it asks from the foreground) are not counted.
+struct Budget {
+    int reloads = 0;
+    std::uint64_t seed = 0;
+};
+inline constexpr double kBudgetWindowSeconds = 24 * 3600;
+inline constexpr int kBudgetJitterSeconds = 300;
+
 struct Span {
     foundation::Date from, until;
     double lateSeconds = 0;  // the host comes this long after each reload date
     foundation::Calendar calendar = foundation::Calendar::current();  // where days begin
+    std::optional<Budget> budget = std::nullopt;  // none: every reload date is honoured exactly
 };
 
 // The app's action played; `setup` when it came before the span and only prepared the store.
@@ -52,6 +65,11 @@ struct TimelineRequested {
     widgetkit::HostTimeline timeline;
     widgetkit::HostEntry shown;            // the entry shown from then on
     std::optional<foundation::Date> next;  // when the host asks next; none: only when the app asks
+    // With a budget: the reload date this request answers, when it came later than that, and
+    // whether the budget had no room for it at first; whether the budget counts it.
+    std::optional<foundation::Date> due = std::nullopt;
+    bool deferred = false;
+    bool counted = true;
 };
 using Event = std::variant<ActionPlayed, DayBegan, TimelineRequested>;
 
@@ -59,6 +77,7 @@ struct StaleSpan {
     foundation::Date from, until;
     std::string why;
     bool open = false;  // still running at the end of the span
+    int deferrals = 0;  // reloads the budget put off while it ran
 };
 
 struct Playback {
@@ -66,6 +85,7 @@ struct Playback {
     std::vector<StaleSpan> stale;
     int requests = 0;
     int actions = 0;
+    int deferred = 0;  // reloads the budget put off
 };
 
 // `actions` come in time order (readAppActions gives them so). Throws InputError when the widget

@@ -45,6 +45,7 @@ main{flex:1;min-width:0}
 body:not(.comparing) .b,body:not(.comparing) .setup h2.title{display:none}
 .row{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-end}
 figure{margin:0;min-width:0;max-width:100%}img{display:block;max-width:100%;height:auto}
+ol.reading{font-size:11px;color:#999;margin:4px 0;padding-left:16px}
 [hidden]{display:none!important}
 figcaption{color:#bbb;font-size:12px;margin-top:6px}
 figure .why{color:#f99;font-size:12px;max-width:360px;margin:0}

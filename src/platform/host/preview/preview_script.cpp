@@ -477,8 +477,19 @@ function redraw(kind) {
       if (f.address === address) continue;
       f.address = address;
       load(f);
+      readAloud(f, address);
     }
   }
+}
+
+// What a screen reader reads of the figure, in order, under it.
+function readAloud(f, address) {
+  fetch(address.replace('/picture/', '/accessibility/')).then(r => r.ok ? r.json() : null)
+    .then(reading => {
+      if (f.address !== address) return;
+      f.reading.replaceChildren(...(reading ? reading.elements : []).map(e => element('li', {},
+        [e.label, e.value, e.traits.join(' ')].filter(Boolean).join(' · '))));
+    }).catch(() => {});
 }
 
 function buildFigures(setup) {
@@ -487,9 +498,10 @@ function buildFigures(setup) {
     const img = element('img', {alt: name});
     img.hidden = true;
     const why = element('p', {class: 'why'});
-    root.append(img, why, element('figcaption', {}, name));
+    const reading = element('ol', {class: 'reading', title: 'what a screen reader reads'});
+    root.append(img, why, element('figcaption', {}, name), reading);
     document.getElementById(setup.prefix + row).appendChild(root);
-    setup.figures.push({setup, kind, name, root, img, why, address: '', shown: ''});
+    setup.figures.push({setup, kind, name, root, img, why, reading, address: '', shown: ''});
   };
   for (const family of inputs.choices.families) add('widget', family, 'widgets');
   for (const p of inputs.choices.presentations) add('activity', p, 'activities');

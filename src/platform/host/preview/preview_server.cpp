@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/draw/accessibility.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/preview/file_watch.hpp"
@@ -71,11 +72,13 @@ struct PreviewServer::Impl : preview::PreviewInputs {
 
     // ---- pictures ------------------------------------------------------------------------
 
-    std::string draw(const PictureRequest& r) {
+    // The picture, or with `reading` what a screen reader reads of it.
+    std::string draw(const PictureRequest& r, bool reading = false) {
         DrawRequest request;
         request.settings = r.options.settings;
         request.draw = r.options.draw;
-        request.tree = false;
+        request.tree = reading;
+        request.picture = !reading;
         if (r.widget)
             request.subject = WidgetSubject{
                 r.name, "", r.fields ? std::optional(fieldsObject(true, *r.fields)) : std::nullopt,
@@ -83,6 +86,7 @@ struct PreviewServer::Impl : preview::PreviewInputs {
         else
             request.subject = ActivitySubject{r.name, fieldsObject(false, *r.fields), std::nullopt};
         DrawResult drawn = executor.execute(request);
+        if (reading) return accessibilityJSON(drawn.tree);
         if (!drawn.picture->wrongFaces.empty())
             throw HttpError{500,
                             "text drawn in a fallback face: " + drawn.picture->wrongFaces.front()};
@@ -226,6 +230,15 @@ struct PreviewServer::Impl : preview::PreviewInputs {
                            const auto bytes = picture(request);
                            res.set_header("Cache-Control", "no-store");
                            res.set_content(*bytes, "image/png");
+                       });
+                   });
+        server.Get(R"(/accessibility/(widget|activity)/([A-Za-z0-9]{1,40}))",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       answer(res, [&] {
+                           const auto request = readPictureRequest(req.matches[1] == "widget",
+                                                                   req.matches[2], req.params);
+                           res.set_header("Cache-Control", "no-store");
+                           res.set_content(draw(request, true), "application/json");
                        });
                    });
         server.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {

@@ -79,7 +79,7 @@ TEST(CommandLineTest, HelpForEveryCommandAndTheVersion) {
         EXPECT_NE(asked.out.find("--os-version"), std::string::npos);
     }
     const auto render = runHostInProcess("help render").out;
-    EXPECT_NE(render.find("[--format tree|png|svg]"), std::string::npos) << render;
+    EXPECT_NE(render.find("[--format tree|png|svg|accessibility]"), std::string::npos) << render;
 
     const auto version = runHostInProcess("--version");
     EXPECT_EQ(version.exitCode, 0);

@@ -167,7 +167,12 @@ TEST_F(NutritionCommandTest, WidgetsDescribeTheNutritionWidgetFirst) {
     auto first = json::parse(r.out)["widgets"][0];
     EXPECT_EQ(first, json::parse(R"({"kind":"NutritionWidget","displayName":"Калории",
         "description":"Калории и макросы за сегодня",
-        "families":["systemSmall","systemMedium","accessoryCircular"]})"));
+        "families":["systemSmall","systemMedium","accessoryCircular"],
+        "standByFamilies":["systemSmall"]})"));
+    // StandBy exists from system 17 on.
+    const auto older = runHost("widgets --os-version 16.4 " + settings());
+    ASSERT_EQ(older.exitCode, 0) << older.err;
+    EXPECT_EQ(json::parse(older.out)["widgets"][0]["standByFamilies"], json::array());
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ host::OptionValues fromCommandLine(const host::OptionValues& given) {
     host::declareOptions(app, host::OptionRow::Group::drawing, drawing, {"png", "svg"});
     std::vector<std::string> args;
     for (const auto& [name, value] : given) {
+        // A flag is given by its name alone.
+        if (host::optionNamed(name)->typeName.empty() && value == "true") {
+            args.push_back("--" + name);
+            continue;
+        }
         args.push_back(value);
         args.push_back("--" + name);
     }
@@ -84,6 +89,9 @@ TEST(OptionsDoorsTest, EveryOptionMakesTheSameRequestFromEveryDoor) {
         {"systemSmall", {{"now", "2026-12-13T12:00:00+03:00"}}},
         {"systemSmall", {{"time-zone", "America/New_York"}}},
         {"systemSmall", {{"os-version", "16.4"}}},
+        {"systemSmall", {{"location", "standByNight"}}},
+        {"systemMedium", {{"bold-text", "true"}}},
+        {"accessoryCircular", {{"always-on", "true"}, {"wallpaper", "#F2F2F2"}}},
     };
     for (const auto& c : cases) {
         host::OptionValues given = setting;

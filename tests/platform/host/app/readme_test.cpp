@@ -63,7 +63,7 @@ TEST(ReadmeTest, EveryCommandRunInOrderShowsWhatTheReadmeSays) {
         {"build/quillon-widgets verify tests/golden/suite.json --golden tests/golden --report",
          0,
          {"\"failed\":0"}},
-        {"build/quillon-widgets report merge", 0, {"\"failed\":0", "\"pictures\":20"}},
+        {"build/quillon-widgets report merge", 0, {"\"failed\":0", "\"pictures\":28"}},
         {"build/quillon-widgets diff tests/golden/widget-quarter-systemMedium.json",
          1,
          {"Text: text", ": frame "}},

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "platform/toolkit/bitmap.hpp"
 #include "support/host_in_process.hpp"
 #include "support/test_support.hpp"
 
@@ -64,11 +65,18 @@ TEST(GalleryTest, EveryPictureIsWrittenAndLoadsInABrowser) {
     // Three families for the store and six example days, six presentations for five states;
     // the variants: sixteen looks (two modes, two schemes, four text sizes) and nine phones, each
     // with three families, the banner and the compact island, but for the seven phones that
-    // have no island.
-    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 6 + (16 + 9) * 5 - 7);
+    // have no island; then StandBy by day and at night (the small size), always-on and the light
+    // wallpaper (the circular accessory and the banner), Bold Text (every column).
+    EXPECT_EQ(images, 3 + 6 * 3 + 5 * 6 + (16 + 9) * 5 - 7 + 1 + 1 + 2 + 5 + 2);
     const std::string variants = readFile(out / "index.html");
-    for (const char* row : {"accented · light · accessibility5", "4.7 · 375x667", "compact island"})
+    for (const char* row :
+         {"accented · light · accessibility5", "4.7 · 375x667", "compact island",
+          "StandBy at night", "always-on · 6.1-island", "Bold Text", "light wallpaper"})
         EXPECT_NE(variants.find(row), std::string::npos) << row;
+    // Each phone class at its own scale, whatever --scale says: the 4.7 phone (the 25th row)
+    // draws its 148-point small widget at 2x, the 6.7 one (the 18th) its 170 points at 3x.
+    EXPECT_EQ(toolkit::decodePNG(readFile(out / "variant-25-systemSmall.png")).width, 296);
+    EXPECT_EQ(toolkit::decodePNG(readFile(out / "variant-18-systemSmall.png")).width, 510);
 
     const std::string page = readFile(out / "index.html");
     for (const char* caption :
@@ -90,8 +98,9 @@ TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
                      shellQuoted((dir.path() / "g").string()) + " --container " +
                      shellQuoted(dir.path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    // No live activity and no tinted home screen: eight looks and nine phones, three families.
-    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3 + (8 + 9) * 3);
+    // No live activity and no tinted home screen: eight looks and nine phones, three families;
+    // no StandBy before 17; always-on and the light wallpaper on the accessory, Bold Text on all.
+    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 3 + 6 * 3 + (8 + 9) * 3 + 1 + 1 + 3);
 
     writeFile(dir.path() / "file", "x");
     auto bad = runHost("gallery --out " + shellQuoted((dir.path() / "file" / "sub").string()));

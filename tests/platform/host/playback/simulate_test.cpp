@@ -575,4 +575,42 @@ TEST_F(SimulateTest, TheExamplesPlayAsTheReadmeShows) {
     }
 }
 
+TEST_F(SimulateTest, ABudgetDefersReloadsAndTheReportAndFilmstripShowIt) {
+    // The widget asks every 30 minutes; a budget of 4 is spent by 13:30, so the write at 14:10
+    // stays unseen until the first reload is 24 hours old.
+    const auto out = dir.path() / "film";
+    const std::string writes = write("2026-12-12T14:10:00+03:00", record(1100, 2000, kMoscowToday));
+    const auto p =
+        play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-13T12:10:00+03:00", writes,
+             "--budget 4 --seed 3 --out " + shellQuoted(out.string()) +
+                 " --scale 1 --family systemSmall");
+    ASSERT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.summary["budget"], 4);
+    EXPECT_GE(p.summary["deferred"].get<int>(), 1);
+    ASSERT_EQ(p.requests.size(), 5u);
+    for (std::size_t i = 1; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p.requests[i]["counted"], true);
+        // The host comes when it said it would: the reload date, or later.
+        EXPECT_EQ(p.requests[i]["at"], p.requests[i - 1]["next"]);
+    }
+    EXPECT_EQ(p.requests[4]["at"], "2026-12-13T12:00:00+03:00");
+    EXPECT_EQ(p.requests[4]["deferred"], true);
+    const auto stale = p.summary["stale"];
+    ASSERT_FALSE(stale.empty());
+    EXPECT_EQ(stale[0]["from"], "2026-12-12T14:10:00+03:00");
+    EXPECT_EQ(stale[0]["until"], "2026-12-13T12:00:00+03:00");
+    EXPECT_GE(stale[0]["deferrals"].get<int>(), 1);
+    EXPECT_NE(readFile(out / "index.html").find("deferred by the budget"), std::string::npos);
+
+    // Without a budget the same day is played as it always was.
+    const auto plain =
+        play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-13T12:10:00+03:00", writes);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_FALSE(plain.summary.contains("budget"));
+    EXPECT_FALSE(plain.requests[1].contains("counted"));
+    EXPECT_EQ(plain.requests[1]["at"], "2026-12-12T12:30:00+03:00");
+    EXPECT_EQ(plain.summary["stale"][0]["until"], "2026-12-12T14:30:00+03:00");
+}
+
 }  // namespace

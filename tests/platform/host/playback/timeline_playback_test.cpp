@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -122,3 +124,79 @@ TEST(TimelinePlaybackTest, EachNewDayIsAnEventBeforeTheRequestsOfThatMoment) {
 }
 
 }  // namespace
+
+// ---- The reload budget ------------------------------------------------------------------------
+
+struct Budgeted {
+    double at;
+    std::string trigger;
+    double asked;  // the reload date it answers (its own time for the start and the app)
+    bool counted, deferred;
+};
+
+// A provider asking every 15 minutes (96 a day), played for two days under a budget of 40.
+std::vector<Budgeted> budgetedDay(std::uint64_t seed, const std::vector<AppAction>& actions = {}) {
+    ScriptedStage stage(900);
+    auto s = span(0, 2 * 86400);
+    s.budget = host::playback::Budget{40, seed};
+    std::vector<Budgeted> out;
+    double reloadDate = 0;
+    for (const auto& e : host::playback::playTimeline(s, actions, stage).events)
+        if (const auto* r = std::get_if<TimelineRequested>(&e)) {
+            const double asked = r->trigger == "reload date" ? reloadDate : r->at.secondsSince1970;
+            out.push_back({r->at.secondsSince1970, r->trigger, asked, r->counted, r->deferred});
+            reloadDate = r->timeline.policy.date.secondsSince1970;
+        }
+    return out;
+}
+
+TEST(TimelinePlaybackTest, ABudgetedDayKeepsToTheBudgetsModel) {
+    const auto day = budgetedDay(7);
+    ASSERT_FALSE(day.empty());
+    std::vector<double> counted;
+    int deferred = 0;
+    for (std::size_t i = 0; i < day.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& r = day[i];
+        EXPECT_TRUE(r.counted);
+        // At or after the reload date; within the jitter unless the budget put it off.
+        EXPECT_GE(r.at, r.asked);
+        if (!r.deferred) {
+            EXPECT_LE(r.at - r.asked, host::playback::kBudgetJitterSeconds);
+        }
+        // Never more than the budget in the 24 hours up to any request...
+        const auto inWindow = std::count_if(counted.begin(), counted.end(),
+                                            [&](double c) { return c > r.at - 86400; });
+        EXPECT_LT(inWindow, 40);
+        // ...and a deferred one comes the moment the oldest counted reload leaves the window.
+        if (r.deferred) {
+            ++deferred;
+            const auto oldest = *std::find_if(counted.begin(), counted.end(),
+                                              [&](double c) { return c >= r.at - 86400; });
+            EXPECT_DOUBLE_EQ(r.at, oldest + 86400);
+        }
+        counted.push_back(r.at);
+    }
+    // 96 dates a day against 40: the first day spends the budget in its first ten hours or so.
+    EXPECT_GT(deferred, 0);
+    EXPECT_GE(day.size(), 80u);
+    EXPECT_LE(day.size(), 81u);
+}
+
+TEST(TimelinePlaybackTest, TheSameSeedPlaysTheSameDayAndTheAppsReloadsAreNotCounted) {
+    const auto a = budgetedDay(7), b = budgetedDay(7), c = budgetedDay(8);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].at, b[i].at) << i;
+    bool differs = a.size() != c.size();
+    for (std::size_t i = 0; !differs && i < a.size(); ++i) differs = a[i].at != c[i].at;
+    EXPECT_TRUE(differs) << "another seed, another jitter";
+
+    // Late in the first day the budget is spent; the app still gets its reload at once, uncounted.
+    const auto withApp = budgetedDay(7, {reload(20 * 3600, 1)});
+    const auto app = std::find_if(withApp.begin(), withApp.end(),
+                                  [](const Budgeted& r) { return r.trigger == "app"; });
+    ASSERT_NE(app, withApp.end());
+    EXPECT_EQ(app->at, 20 * 3600);
+    EXPECT_FALSE(app->counted);
+    EXPECT_FALSE(app->deferred);
+}

@@ -2,11 +2,15 @@
 // toolkit's render path: the host's part is the canvas size, where the content goes, and the
 // backdrop painted under it.
 #include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/foundation/os_version.hpp"
 #include "platform/host/draw/drawing.hpp"
+#include "platform/host/draw/drawing/wallpaper.hpp"
 #include "platform/toolkit/render.hpp"
 
 namespace host::drawing {
@@ -22,6 +26,10 @@ namespace {
 
 // Fixed colours of the simulated screens.
 const Color kWallpaper = Color::sRGB(0.11, 0.11, 0.12);  // the default lock-screen wallpaper
+// StandBy at night draws the vibrant monochrome in red.
+const Color kNightInk = Color::sRGB(1, 0, 0);
+// The always-on display's brightness, of the lock screen drawn awake.
+constexpr double kAlwaysOnBrightness = 0.4;
 const Color kIsland = Color::black();
 // The lock-screen banner's own material in the light scheme, where the view sets no tint.
 const Color kLightBannerMaterial = Color::sRGB(0.96, 0.96, 0.97, 0.85);
@@ -59,10 +67,6 @@ Color tintedMaterial(Color tint) {
                        kWallpaper.blue() * (1 - mix) + tint.blue() * mix);
 }
 
-Color wallpaperOf(const Appearance& appearance) {
-    return appearance.wallpaper.value_or(kWallpaper);
-}
-
 // The environment the host gives a view: the phone's text size and scheme everywhere; on the
 // home screen its rendering mode (the container background removed when tinted), on the lock
 // screen's accessories always the vibrant mode without a container background.
@@ -70,6 +74,7 @@ toolkit::Environment environmentFor(const Appearance& appearance, bool accessory
     toolkit::Environment environment;
     environment.colorScheme = appearance.colorScheme;
     environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    environment.boldText = appearance.boldText;
     environment.primary = primaryLabel(appearance.colorScheme);
     environment.tint = appearance.tint;
     environment.widgetRenderingMode =
@@ -85,11 +90,50 @@ toolkit::Environment islandEnvironment(const Appearance& appearance) {
     toolkit::Environment environment;
     environment.colorScheme = toolkit::ColorScheme::dark;
     environment.dynamicTypeSize = appearance.dynamicTypeSize;
+    environment.boldText = appearance.boldText;
     return environment;
 }
 
 bool isAccessory(const widgetkit::WidgetFamily& family) {
     return family.name().rfind("accessory", 0) == 0;
+}
+
+// A home-screen widget shown in StandBy: the small widget scaled up, its removable background
+// taken away.
+bool inStandBy(const widgetkit::WidgetFamily& family, const DrawOptions& options) {
+    return !isAccessory(family) && options.appearance.location != Location::home;
+}
+
+// How many times larger StandBy shows the widget than the home screen does.
+double standByFactor(const widgetkit::WidgetFamily& family, const DrawOptions& options) {
+    if (!inStandBy(family, options)) return 1;
+    return standBySize(*options.device).width / options.device->small.width;
+}
+
+// The picture at `factor` times the size it was drawn at: an SVG document's declared size (its
+// view box stays), a PNG is drawn that large in the first place.
+std::string scaledSVG(std::string svg, double factor) {
+    const auto open = svg.find("<svg");
+    const auto close = svg.find('>', open);
+    if (open == std::string::npos || close == std::string::npos) return svg;
+    for (const char* attribute : {" width=\"", " height=\""}) {
+        const auto at = svg.find(attribute, open);
+        if (at == std::string::npos || at > close) continue;
+        const auto from = at + std::string(attribute).size();
+        const auto to = svg.find('"', from);
+        std::size_t used = 0;
+        double value = 0;
+        try {
+            value = std::stod(svg.substr(from, to - from), &used);
+        } catch (const std::exception&) {
+            continue;
+        }
+        const std::string unit = svg.substr(from + used, to - from - used);
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", value * factor);
+        svg.replace(from, to - from, text + unit);
+    }
+    return svg;
 }
 
 Size familySize(const widgetkit::WidgetFamily& family, const Device& device) {
@@ -110,16 +154,30 @@ RenderRequest requestFor(Size points, const DrawOptions& options) {
                          .environment = islandEnvironment(options.appearance)};
 }
 
-Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options) {
+// `brightness` below 1 dims the whole picture, as the always-on display does; an SVG is dimmed
+// by a veil in the picture's shape (a rectangle with `cornerRadius`).
+Picture draw(const toolkit::View& view, const RenderRequest& request, const DrawOptions& options,
+             double brightness = 1, double cornerRadius = 0) {
     Picture picture;
     picture.points = request.canvas;
     if (options.format == ImageFormat::svg) {
         toolkit::SVGResult result = toolkit::renderSVG(view, request);
         picture.wrongFaces = toolkit::wrongFaces(result.faces);
         picture.bytes = std::move(result.svg);
+        if (brightness < 1) {
+            const auto end = picture.bytes.rfind("</svg>");
+            char veil[200];
+            std::snprintf(veil, sizeof veil,
+                          "<rect x=\"0\" y=\"0\" width=\"%g\" height=\"%g\" rx=\"%g\" "
+                          "fill=\"#000\" fill-opacity=\"%g\"/>\n",
+                          request.canvas.width, request.canvas.height, cornerRadius,
+                          1 - brightness);
+            if (end != std::string::npos) picture.bytes.insert(end, veil);
+        }
     } else {
         toolkit::RenderResult result = toolkit::render(view, request);
         picture.wrongFaces = toolkit::wrongFaces(result.faces);
+        if (brightness < 1) dim(result.image, brightness);
         picture.bytes = toolkit::encodePNG(result.image);
     }
     return picture;
@@ -234,6 +292,17 @@ RenderRequest widgetRequest(const widgetkit::WidgetFamily& family, const DrawOpt
     RenderRequest request = requestFor(size, options);
     request.environment = environmentFor(options.appearance, accessory);
     request.content = margins ? inset(bounds, kHomeScreenMargin) : bounds;
+    if (inStandBy(family, options)) {
+        // StandBy shows the widget in full colour by day, as one red monochrome at night, with
+        // its removable background taken away; the small widget's layout, scaled up.
+        toolkit::Environment& environment = request.environment;
+        const bool night = options.appearance.location == Location::standByNight;
+        environment.widgetRenderingMode =
+            night ? toolkit::WidgetRenderingMode::vibrant : toolkit::WidgetRenderingMode::fullColor;
+        environment.vibrantInk = kNightInk;
+        environment.showsWidgetContainerBackground = false;
+        request.scale = options.scale * standByFactor(family, options);
+    }
     return request;
 }
 
@@ -246,8 +315,10 @@ RenderRequest activityRequest(const ActivityPresentationContent& content,
         case ActivityPresentation::lockScreen: {
             // The banner is as tall as its content, within the platform's limits.
             // The banner follows the phone's scheme, unlike the island; the home screen's tint
-            // is not the lock screen's.
-            toolkit::Environment environment = environmentFor(options.appearance, false);
+            // is not the lock screen's. The always-on display draws it as if in the dark scheme.
+            Appearance look = options.appearance;
+            if (look.alwaysOn) look.colorScheme = toolkit::ColorScheme::dark;
+            toolkit::Environment environment = environmentFor(look, false);
             environment.widgetRenderingMode = toolkit::WidgetRenderingMode::fullColor;
             environment.showsWidgetContainerBackground = true;
             const LayoutResult probe = toolkit::layout(
@@ -291,13 +362,17 @@ void addPlaced(std::vector<PlacedView>& out, const LayoutResult& layout) {
         if (element.node != nullptr) out.push_back({element.node, element.frame});
 }
 
-// The view laid out as render() lays it out for `request`.
-std::vector<PlacedView> placedIn(const toolkit::View& view, const RenderRequest& request) {
+// The view laid out as render() lays it out for `request`, its frames `factor` times larger.
+std::vector<PlacedView> placedIn(const toolkit::View& view, const RenderRequest& request,
+                                 double factor = 1) {
     std::vector<PlacedView> out;
     addPlaced(out, toolkit::layoutIn(view,
                                      request.content.value_or(
                                          Rect{0, 0, request.canvas.width, request.canvas.height}),
                                      request.environment));
+    for (auto& placed : out)
+        placed.frame = {placed.frame.x * factor, placed.frame.y * factor,
+                        placed.frame.width * factor, placed.frame.height * factor};
     return out;
 }
 
@@ -309,13 +384,22 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
     const Size size = request.canvas;
     const Rect bounds{0, 0, size.width, size.height};
     const bool accessory = isAccessory(family);
+    const bool standBy = inStandBy(family, options);
     const Appearance& look = options.appearance;
+    std::optional<Material> material;
+    if (accessory) {
+        material = lockScreenMaterial(look, size);
+        request.environment.vibrantInk = vibrantInk(*material);
+    }
     request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
         const toolkit::Environment& environment = request.environment;
-        if (accessory) {
+        if (standBy) {
+            canvas.fillRect(bounds, Color::black());
+        } else if (accessory) {
             // Lock-screen accessories sit on the wallpaper, in their own circle, with no
-            // container background: the vibrant ink is all that covers the wallpaper.
-            canvas.fillRect(bounds, wallpaperOf(look));
+            // container background: the vibrant ink is all that covers the lock screen's
+            // material.
+            paintMaterial(canvas, bounds, *material);
             canvas.clipRoundedRect(bounds, std::min(size.width, size.height) / 2);
         } else {
             canvas.clipRoundedRect(bounds, kWidgetCornerRadius);
@@ -329,7 +413,15 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
                 canvas.fillRect(bounds, defaultWidgetBackground(look.colorScheme));
         }
     };
-    return draw(view, request, options);
+    Picture picture =
+        draw(view, request, options, accessory && look.alwaysOn ? kAlwaysOnBrightness : 1,
+             std::min(size.width, size.height) / 2);
+    if (standBy) {
+        const double factor = standByFactor(family, options);
+        picture.points = {size.width * factor, size.height * factor};
+        if (options.format == ImageFormat::svg) picture.bytes = scaledSVG(picture.bytes, factor);
+    }
+    return picture;
 }
 
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options) {
@@ -338,13 +430,18 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
         return drawExpanded(content, options);
     RenderRequest request = activityRequest(content, options);
     const Rect bounds{0, 0, request.canvas.width, request.canvas.height};
+    double brightness = 1;
     if (content.presentation == ActivityPresentation::lockScreen) {
-        request.backdrop = [&](Canvas& canvas, const LayoutResult& layout) {
+        if (options.appearance.alwaysOn) brightness = kAlwaysOnBrightness;
+        const Material material =
+            lockScreenMaterial(options.appearance, {request.canvas.width, request.canvas.height});
+        request.backdrop = [&, material](Canvas& canvas, const LayoutResult& layout) {
             canvas.clipRoundedRect(bounds, kBannerCornerRadius);
-            canvas.fillRect(bounds, wallpaperOf(options.appearance));
+            paintMaterial(canvas, bounds, material);
             if (layout.activityBackgroundTint && *layout.activityBackgroundTint)
                 canvas.fillRect(bounds, **layout.activityBackgroundTint);
-            else if (options.appearance.colorScheme == toolkit::ColorScheme::light)
+            else if (options.appearance.colorScheme == toolkit::ColorScheme::light &&
+                     !options.appearance.alwaysOn)
                 canvas.fillRect(bounds, kLightBannerMaterial);
         };
     } else {
@@ -352,13 +449,13 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
             paintIsland(canvas, bounds, kIslandHeight / 2);
         };
     }
-    return draw(content.view, request, options);
+    return draw(content.view, request, options, brightness, kBannerCornerRadius);
 }
 
 std::vector<PlacedView> layoutWidget(const toolkit::View& view,
                                      const widgetkit::WidgetFamily& family,
                                      const DrawOptions& options) {
-    return placedIn(view, widgetRequest(family, options));
+    return placedIn(view, widgetRequest(family, options), standByFactor(family, options));
 }
 
 std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
