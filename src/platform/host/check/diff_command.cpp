@@ -31,22 +31,38 @@ constexpr int kMaxTreeDepth = 512;
 
 namespace {
 
-struct TooDeep {};
+// The deepest nesting of arrays and objects in JSON text, counted outside its strings; one pass
+// over the bytes, so that the parser's recursion is only entered within the limit.
+int nestingOf(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 // `text` as JSON, `tooDeep` thrown past the nesting limit.
 nlohmann::json parseWithin(const std::string& text, const std::string& path,
                            const std::string& tooDeep) {
-    const nlohmann::json::parser_callback_t depthCheck =
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxTreeDepth) throw TooDeep{};
-            return true;
-        };
+    if (nestingOf(text) > kMaxTreeDepth)
+        throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     try {
-        return nlohmann::json::parse(text, depthCheck);
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
-    } catch (const TooDeep&) {
-        throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     }
 }
 

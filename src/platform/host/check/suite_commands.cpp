@@ -85,8 +85,9 @@ Command recordCommand() {
     };
     c.run = [o](const Invocation& r) {
         const auto golden = goldenFolder(*o);
+        const Shard shard = o->shard.empty() ? Shard{} : parseShard(o->shard);
         const Suite suite = readSuite(o->suite);
-        const auto cases = shardTargets(suite, o->shard);
+        const auto cases = shardTargets(suite, shard);
         const FolderFiles files(golden, true);
         const bool inCi = inContinuousIntegration();
         warnUnpinned(r.err, cases, r.settings);
@@ -300,9 +301,10 @@ Command verifyCommand() {
     };
     c.run = [o](const Invocation& r) {
         const auto golden = goldenFolder(*o);
+        const Shard shard = o->shard.empty() ? Shard{} : parseShard(o->shard);
         const Tolerance base = o->tolerance.empty() ? Tolerance{} : parseTolerance(o->tolerance);
         const Suite suite = readSuite(o->suite, base);
-        const auto cases = shardTargets(suite, o->shard);
+        const auto cases = shardTargets(suite, shard);
         const FolderFiles files(golden, false);
         warnUnpinned(r.err, cases, r.settings);
         std::optional<StagedFolder> report;

@@ -30,8 +30,7 @@ std::filesystem::path goldenFolder(const SuiteOptions& o) {
     return o.golden;
 }
 
-std::vector<const SuiteTarget*> shardTargets(const Suite& suite, const std::string& text) {
-    const Shard shard = text.empty() ? Shard{} : parseShard(text);
+std::vector<const SuiteTarget*> shardTargets(const Suite& suite, const Shard& shard) {
     std::vector<const SuiteTarget*> out;
     for (const auto& t : suite.targets)
         if (inShard(t.caseName, shard)) out.push_back(&t);

@@ -40,7 +40,7 @@ void declareSuiteOptions(CLI::App& app, SuiteOptions& o);
 std::filesystem::path goldenFolder(const SuiteOptions& o);
 
 // The cases of the run's shard, in the suite's order.
-std::vector<const SuiteTarget*> shardTargets(const Suite& suite, const std::string& shard);
+std::vector<const SuiteTarget*> shardTargets(const Suite& suite, const Shard& shard);
 
 // The request that draws a target: the line's settings under the suite's, under the case's own.
 DrawRequest targetRequest(const SuiteTarget& t, const OptionValues& line);

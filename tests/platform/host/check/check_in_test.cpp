@@ -296,8 +296,9 @@ TEST_F(SuiteTest, ShardsReportsMergeOnceEachIntoAReportThatMergesAgain) {
     EXPECT_EQ(again.exitCode, 1) << again.err;
     EXPECT_EQ(json::parse(again.out)["pictures"], 9);
     for (const auto& e : json::parse(readFile(dir.path() / "again" / "report.json")))
-        if (e.contains("actual"))
+        if (e.contains("actual")) {
             EXPECT_TRUE(fs::exists(dir.path() / "again" / e["actual"].get<std::string>())) << e;
+        }
     // A shard given twice, by the same folder or a copy of it, is refused.
     EXPECT_EQ(merge(shards[0] + " " + shards[0], dir.path() / "twice").exitCode, 2);
     fs::copy(dir.path() / "report-1", dir.path() / "copy", fs::copy_options::recursive);
