@@ -135,7 +135,8 @@ Suite readSuite(const std::string& path, Tolerance base) {
         const auto input = inputOf(c, widget ? "record" : "state", folder, inputs, suite.inputs);
         const json expect = c.value("expect", json());
         if (!expect.is_null() && (expect != "default" || !widget))
-            throw InputError(where + " (" + name + "): \"expect\": \"default\" is the only one, for a record");
+            throw InputError(where + " (" + name +
+                             "): \"expect\": \"default\" is the only one, for a record");
         const std::string pattern = c.value("file", std::string("{name}-{target}"));
         for (const auto& t : c[listKey]) {
             if (!t.is_string()) throw InputError(where + ": " + listKey + " must be names");

@@ -30,15 +30,18 @@ FolderFiles::FolderFiles(const std::filesystem::path& folder, bool create) : pat
         if (ec) throw InputError("cannot create " + folder.string() + ": " + ec.message());
     }
     fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) throw InputError("cannot open " + folder.string() + ": " + std::strerror(errno));
+    // A folder that is not there holds no files; it is made when one is written.
+    if (fd_ < 0 && !(errno == ENOENT && !create))
+        throw InputError("cannot open " + folder.string() + ": " + std::strerror(errno));
 }
 
 FolderFiles::~FolderFiles() {
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 std::optional<std::string> FolderFiles::read(const std::string& name, std::size_t maxBytes) const {
     const std::string shown = (path_ / name).string();
+    if (fd_ < 0) return std::nullopt;
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -78,11 +81,13 @@ std::optional<std::string> FolderFiles::read(const std::string& name, std::size_
 
 bool FolderFiles::hasFile(const std::string& name) const {
     struct stat info {};
-    return ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    return fd_ >= 0 && ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 void FolderFiles::write(const std::string& name, std::string_view bytes) const {
     const std::string shown = (path_ / name).string();
+    if (fd_ < 0) throw InputError("cannot write " + shown + ": the folder does not exist");
     struct stat info {};
     if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(info.st_mode)) throw InputError(shown + " " + reason(ELOOP));
@@ -116,6 +121,7 @@ void FolderFiles::write(const std::string& name, std::string_view bytes) const {
 
 void FolderFiles::remove(const std::string& name) const {
     const std::string shown = (path_ / name).string();
+    if (fd_ < 0) throw InputError("cannot remove " + shown + ": the folder does not exist");
     struct stat info {};
     if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         throw InputError("cannot remove " + shown + ": " + std::strerror(errno));
@@ -126,6 +132,7 @@ void FolderFiles::remove(const std::string& name) const {
 
 std::vector<std::string> FolderFiles::regularFiles() const {
     std::vector<std::string> out;
+    if (fd_ < 0) return out;
     const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return out;
     DIR* dir = ::fdopendir(fd);

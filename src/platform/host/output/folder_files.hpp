@@ -13,7 +13,8 @@ namespace host {
 
 class FolderFiles {
   public:
-    // Opens `folder` (created first when `create`); throws InputError when it cannot.
+    // Opens `folder` (created first when `create`; when not, a folder that does not exist holds
+    // no files); throws InputError when it cannot.
     FolderFiles(const std::filesystem::path& folder, bool create);
     ~FolderFiles();
     FolderFiles(const FolderFiles&) = delete;

@@ -91,6 +91,11 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
 }
 
 TEST_F(SuiteTest, MissingAndStrayReferencesFailAndPruneRemovesTheStray) {
+    // Before anything is recorded there is no folder at all: every case is missing.
+    const auto none = run("verify");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(results(none),
+              (std::vector<std::string>{"quarter-systemSmall missing", "midday-minimal missing"}));
     ASSERT_EQ(run("record").status, 0);
     std::filesystem::remove(golden() / "midday-minimal.json");
     writeFile(golden() / "gone-systemSmall.png", "x");
