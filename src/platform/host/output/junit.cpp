@@ -4,13 +4,39 @@ namespace host {
 
 namespace {
 
+// The length of the well-formed UTF-8 sequence at `at`, or 0.
+std::size_t sequenceAt(const std::string& text, std::size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = c < 0x80                ? 1
+                               : c >= 0xC2 && c < 0xE0 ? 2
+                               : c >= 0xE0 && c < 0xF0 ? 3
+                               : c >= 0xF0 && c < 0xF5 ? 4
+                                                       : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
 // Text fit for an attribute or an element: markup escaped, and the characters XML 1.0 cannot
 // carry at all (most controls) replaced.
 std::string escaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char ch : text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char ch = text[at];
         const auto c = static_cast<unsigned char>(ch);
+        // Bytes that are not UTF-8 (a file name's, say) would make the whole file unreadable.
+        if (c >= 0x80) {
+            const std::size_t length = sequenceAt(text, at);
+            if (length == 0) {
+                out += "\xEF\xBF\xBD";
+            } else {
+                out.append(text, at, length);
+                at += length - 1;
+            }
+            continue;
+        }
         switch (ch) {
             case '&':
                 out += "&amp;";
