@@ -89,6 +89,7 @@ Command recordCommand() {
         const Suite suite = readSuite(o->suite);
         const auto cases = shardTargets(suite, shard);
         const FolderFiles files(golden, true);
+        const SuiteFiles own = suiteFiles(suite, o->suite);
         const bool inCi = inContinuousIntegration();
         warnUnpinned(r.err, cases, r.settings);
         long recorded = 0, refused = 0, errors = 0;
@@ -98,7 +99,7 @@ Command recordCommand() {
         // come out in the suite's order.
         const std::function<std::string(std::size_t)> work = [&](std::size_t i) -> std::string {
             const SuiteTarget& t = *cases[i];
-            if (const auto clash = clashingName(files, t, suite, o->suite); !clash.empty())
+            if (const auto clash = clashingName(files, t, own); !clash.empty())
                 throw InputError(clash);
             const std::string pngName = t.file + ".png", treeName = t.file + ".json";
             const auto oldPng = readReference(files, pngName);
@@ -154,7 +155,7 @@ Command recordCommand() {
             };
         runInOrder(cases.size(), work, deliver);
         progress.finish();
-        if (o->prune) pruneOrLeave(files, orphans(files, suite, o->suite), true, r.out);
+        if (o->prune) pruneOrLeave(files, orphans(files, suite, own), true, r.out);
         json::print(r.out, json::Value{{"summary", json::Value{{"recorded", recorded},
                                                                {"refused", refused},
                                                                {"errors", errors}}}});
@@ -184,10 +185,9 @@ struct Checked {
     std::vector<std::pair<std::string, std::string>> pictures;  // report key, bytes
 };
 
-Checked checkTarget(const Invocation& r, const FolderFiles& files, const Suite& suite,
-                    const std::string& suitePath, const SuiteTarget& t) {
-    if (const auto clash = clashingName(files, t, suite, suitePath); !clash.empty())
-        throw InputError(clash);
+Checked checkTarget(const Invocation& r, const FolderFiles& files, const SuiteFiles& own,
+                    const SuiteTarget& t) {
+    if (const auto clash = clashingName(files, t, own); !clash.empty()) throw InputError(clash);
     const std::string pngName = t.file + ".png", treeName = t.file + ".json";
     const auto png = readReference(files, pngName);
     const auto tree = readReference(files, treeName);
@@ -306,6 +306,7 @@ Command verifyCommand() {
         const Suite suite = readSuite(o->suite, base);
         const auto cases = shardTargets(suite, shard);
         const FolderFiles files(golden, false);
+        const SuiteFiles own = suiteFiles(suite, o->suite);
         warnUnpinned(r.err, cases, r.settings);
         std::optional<StagedFolder> report;
         if (!o->report.empty()) report.emplace(o->report);
@@ -314,7 +315,7 @@ Command verifyCommand() {
         long passed = 0, failed = 0, errors = 0;
         Progress progress(r.err, "verify", cases.size(), o->progress);
         const std::function<Checked(std::size_t)> work = [&](std::size_t i) {
-            return checkTarget(r, files, suite, o->suite, *cases[i]);
+            return checkTarget(r, files, own, *cases[i]);
         };
         const std::function<void(std::size_t, Checked*, std::exception_ptr)> deliver =
             [&](std::size_t i, Checked* c, std::exception_ptr error) {
@@ -348,7 +349,7 @@ Command verifyCommand() {
             };
         runInOrder(cases.size(), work, deliver);
         progress.finish();
-        const auto stale = orphans(files, suite, o->suite);
+        const auto stale = orphans(files, suite, own);
         pruneOrLeave(files, stale, o->prune, r.out);
         if (!o->prune) {
             for (const auto& name : stale) {

@@ -1,5 +1,7 @@
 #include "platform/host/check/suite_run.hpp"
 
+#include <sys/stat.h>
+
 #include <set>
 
 #include "platform/host/draw/executor.hpp"
@@ -84,23 +86,43 @@ std::string treeText(const nlohmann::json& tree) {
     return tree.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string clashingName(const FolderFiles& golden, const SuiteTarget& t, const Suite& suite,
-                         const std::string& suitePath) {
-    for (const char* ext : {".png", ".json"}) {
-        const std::string name = t.file + ext;
-        if (suitePath != "-" && golden.isFile(name, suitePath))
-            return (golden.path() / name).string() + " would be the suite " + suitePath +
+SuiteFiles suiteFiles(const Suite& suite, const std::string& suitePath) {
+    SuiteFiles own;
+    const auto add = [&](const std::filesystem::path& path, const std::string& what) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            own.files.push_back({static_cast<std::uint64_t>(info.st_dev),
+                                 static_cast<std::uint64_t>(info.st_ino), what});
+    };
+    if (suitePath != "-") add(suitePath, "the suite " + suitePath);
+    for (const auto& input : suite.inputs) add(input, input.string() + ", which a case reads");
+    return own;
+}
+
+namespace {
+
+// What of the suite's own `name` in the folder is, or none.
+const SuiteFiles::File* ownFile(const FolderFiles& golden, const std::string& name,
+                                const SuiteFiles& own) {
+    const auto id = golden.identity(name);
+    if (!id) return nullptr;
+    for (const auto& f : own.files)
+        if (f.device == id->first && f.inode == id->second) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string clashingName(const FolderFiles& golden, const SuiteTarget& t, const SuiteFiles& own) {
+    for (const char* ext : {".png", ".json"})
+        if (const auto* f = ownFile(golden, t.file + ext, own))
+            return (golden.path() / (t.file + ext)).string() + " would be " + f->what +
                    ": give the case another \"file\"";
-        for (const auto& input : suite.inputs)
-            if (golden.isFile(name, input))
-                return (golden.path() / name).string() + " would be " + input.string() +
-                       ", which a case reads: give the case another \"file\"";
-    }
     return "";
 }
 
 std::vector<std::string> orphans(const FolderFiles& golden, const Suite& suite,
-                                 const std::string& suitePath) {
+                                 const SuiteFiles& own) {
     std::set<std::string> produced;
     for (const auto& t : suite.targets) {
         produced.insert(t.file + ".png");
@@ -115,9 +137,7 @@ std::vector<std::string> orphans(const FolderFiles& golden, const Suite& suite,
             produced.count(name))
             continue;
         // The suite and the cases' inputs may live among the references.
-        bool input = suitePath != "-" && golden.isFile(name, suitePath);
-        for (const auto& f : suite.inputs) input = input || golden.isFile(name, f);
-        if (!input) out.push_back(name);
+        if (!ownFile(golden, name, own)) out.push_back(name);
     }
     return out;
 }

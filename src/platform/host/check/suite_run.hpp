@@ -4,6 +4,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -51,16 +52,25 @@ DrawResult drawTarget(Executor& executor, const SuiteTarget& t, const DrawReques
 
 std::string treeText(const nlohmann::json& tree);
 
+// The suite and the files its cases read, which no reference may be.
+struct SuiteFiles {
+    struct File {
+        std::uint64_t device, inode;
+        std::string what;  // "the suite S", "R, which a case reads"
+    };
+    std::vector<File> files;
+};
+SuiteFiles suiteFiles(const Suite& suite, const std::string& suitePath);
+
 // Why a target's references may not be written where its name puts them (they would be the
 // suite or a file a case reads); "" when they may.
-std::string clashingName(const FolderFiles& golden, const SuiteTarget& t, const Suite& suite,
-                         const std::string& suitePath);
+std::string clashingName(const FolderFiles& golden, const SuiteTarget& t, const SuiteFiles& own);
 
 // References in the folder that no case of the suite (in any shard) produces: the folder's own
 // .png and .json files that the references' naming could have made, never the suite or a file a
 // case reads.
 std::vector<std::string> orphans(const FolderFiles& golden, const Suite& suite,
-                                 const std::string& suitePath);
+                                 const SuiteFiles& own);
 
 // One line on stderr when some of the run's pictures leave the moment or the zone to the
 // machine.

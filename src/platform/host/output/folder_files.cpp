@@ -150,16 +150,12 @@ std::vector<std::string> FolderFiles::regularFiles() const {
     return out;
 }
 
-bool FolderFiles::isFile(const std::string& name, const std::filesystem::path& other) const {
-    struct stat mine {
-    }, theirs{};
-    if (::fstatat(fd_, name.c_str(), &mine, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::stat(other.c_str(), &theirs) == 0)
-        return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
-    std::error_code ec;
-    const auto a = std::filesystem::weakly_canonical(std::filesystem::absolute(path_ / name), ec);
-    const auto b = std::filesystem::weakly_canonical(std::filesystem::absolute(other), ec);
-    return !ec && a == b;
+std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderFiles::identity(
+    const std::string& name) const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(info.st_dev, info.st_ino);
 }
 
 }  // namespace host

@@ -3,10 +3,12 @@
 // read, written or removed however its entries are made.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -41,9 +43,8 @@ class FolderFiles {
     // The names of the folder's regular files, sorted.
     std::vector<std::string> regularFiles() const;
 
-    // Whether `name` in the folder is the file `other` (the same file, or the same path when
-    // either does not exist).
-    bool isFile(const std::string& name, const std::filesystem::path& other) const;
+    // The device and inode of the entry `name` (a link's own), when there is one.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> identity(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
