@@ -132,6 +132,12 @@ Command reportMergeCommand() {
             if (!folders.emplace(ec ? std::filesystem::path(dir) : same, dir).second)
                 throw UsageError("the report " + dir + " is given twice");
         }
+        {
+            // The merge is written over --out: never over one of the reports it reads.
+            std::error_code ec;
+            if (folders.count(std::filesystem::weakly_canonical(o->out, ec)) && !ec)
+                throw UsageError("--out " + o->out + " is one of the reports merged");
+        }
         const auto outAbsolute = std::filesystem::absolute(o->out).lexically_normal();
         nlohmann::json all = nlohmann::json::array();
         std::map<std::string, std::string> reportedBy;  // a picture's file: the report with it

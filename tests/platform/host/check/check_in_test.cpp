@@ -301,6 +301,7 @@ TEST_F(SuiteTest, ShardsReportsMergeOnceEachIntoAReportThatMergesAgain) {
         }
     // A shard given twice, by the same folder or a copy of it, is refused.
     EXPECT_EQ(merge(shards[0] + " " + shards[0], dir.path() / "twice").exitCode, 2);
+    EXPECT_EQ(merge(shards[0] + " " + shards[1], dir.path() / "report-1").exitCode, 2);
     fs::copy(dir.path() / "report-1", dir.path() / "copy", fs::copy_options::recursive);
     const auto copied =
         merge(shards[0] + " " + shellQuoted((dir.path() / "copy").string()), dir.path() / "twice");
