@@ -93,11 +93,8 @@ TEST_F(SuiteTest, HostileGoldenFoldersAreEachThatCasesErrorAndNothingOutsideIsTo
         {"a truncated PNG", [&] { writeFile(png(), readFile(png()).substr(0, 100)); }, "not a PNG",
          "updated", [] {}},
         {"a git-LFS pointer",
-         [&] {
-             writeFile(png(),
-                       "version https://git-lfs.github.com/spec/v1\noid sha256:00\nsize 9\n");
-         },
-         "not a PNG", "updated", [] {}},
+         [&] { writeFile(png(), "version git-lfs pointer\noid sha256:00\nsize 9\n"); }, "not a PNG",
+         "updated", [] {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
