@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev libcpp-httplib-dev
-  libcairo2-dev libpango1.0-dev libpng-dev libdeflate-dev zlib1g-dev fonts-inter
+  libcairo2-dev libpango1.0-dev libpng-dev libdeflate-dev zlib1g-dev libxml2-dev fonts-inter
   chromium dpkg-dev
 )
 SUDO=""

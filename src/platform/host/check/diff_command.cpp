@@ -31,22 +31,38 @@ constexpr int kMaxTreeDepth = 512;
 
 namespace {
 
-struct TooDeep {};
+// The deepest nesting of arrays and objects in JSON text, counted outside its strings; one pass
+// over the bytes, so that the parser's recursion is only entered within the limit.
+int nestingOf(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 // `text` as JSON, `tooDeep` thrown past the nesting limit.
 nlohmann::json parseWithin(const std::string& text, const std::string& path,
                            const std::string& tooDeep) {
-    const nlohmann::json::parser_callback_t depthCheck =
-        [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxTreeDepth) throw TooDeep{};
-            return true;
-        };
+    if (nestingOf(text) > kMaxTreeDepth)
+        throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     try {
-        return nlohmann::json::parse(text, depthCheck);
+        return nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
-    } catch (const TooDeep&) {
-        throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     }
 }
 
@@ -140,7 +156,8 @@ Command makeDiffCommand() {
         ","
         "\"to\":{..}}.\n"
         "(\"probe\":true below a GeometryReader). Exit status 0 when the trees are equal and,\n"
-        "with --layout, so is every frame; 1 when anything differs.\n";
+        "with --layout, so is every frame; 1 when anything differs; 2 when a file is missing\n"
+        "or is not a view tree.\n";
     c.declare = [o](CLI::App& app) {
         app.add_option("a", o->a, "the expected tree")->type_name("A.json");
         app.add_option("b", o->b, "the actual tree")->type_name("B.json");
@@ -162,8 +179,20 @@ Command makeDiffCommand() {
         if (o->a == "-" && o->b == "-") throw UsageError("only one tree can be read from -");
         if (!o->layout && (!o->family.empty() || !o->presentation.empty()))
             throw UsageError("--family and --presentation say where --layout lays the trees out");
-        const auto a = readTree(o->a);
-        const auto b = readTree(o->b);
+        // A tree that cannot be read is the command's usage, not a difference: exit 2.
+        const auto tree = [](const std::string& path) {
+            nlohmann::json t;
+            try {
+                t = readTree(path);
+            } catch (const InputError& e) {
+                throw UsageError(e.what());
+            }
+            if (!t.is_object() || !t.contains("type") || !t["type"].is_string())
+                throw UsageError(path + " is not a view tree: a view is an object with a \"type\"");
+            return t;
+        };
+        const auto a = tree(o->a);
+        const auto b = tree(o->b);
         const auto changes = diffTrees(a, b);
         // The drawing module is loaded only here, after both trees have been read.
         const auto frames = o->layout ? layoutChanges(a, b, layoutPlace(*o, r.settings, a, b))

@@ -60,14 +60,19 @@ void addSettings(OptionValues& values, const json& settings, const std::string& 
 // many cases name it.
 std::shared_ptr<const std::string> inputOf(
     const json& c, const std::string& key, const std::filesystem::path& folder,
-    std::map<std::string, std::shared_ptr<const std::string>>& files) {
+    std::map<std::string, std::shared_ptr<const std::string>>& files,
+    std::vector<std::filesystem::path>& read) {
     const std::string fileKey = key + "File";
     if (c.contains(fileKey)) {
         if (!c[fileKey].is_string()) throw InputError(fileKey + " must be a path");
         const std::filesystem::path p = c[fileKey].get<std::string>();
         const std::string path = (p.is_absolute() ? p : folder / p).string();
         auto& kept = files[path];
-        if (!kept) kept = std::make_shared<const std::string>(readInputArgument(path));
+        if (!kept) {
+            kept = std::make_shared<const std::string>(
+                path == "-" ? readInputArgument(path) : readFileArgument(path, kMaxSuiteBytes));
+            read.push_back(path);
+        }
         return kept;
     }
     return std::make_shared<const std::string>(c[key].is_string() ? c[key].get<std::string>()
@@ -84,7 +89,8 @@ bool plainName(const std::string& s) {
 Suite readSuite(const std::string& path, Tolerance base) {
     json doc;
     try {
-        doc = parseBoundedJson(readInputArgument(path), path);
+        doc = parseBoundedJson(
+            path == "-" ? readInputArgument(path) : readFileArgument(path, kMaxSuiteBytes), path);
     } catch (const json::parse_error& e) {
         throw InputError(path + " is not JSON: " + e.what());
     }
@@ -126,7 +132,11 @@ Suite readSuite(const std::string& path, Tolerance base) {
         const std::string listKey = widget ? "families" : "presentations";
         if (!c.contains(listKey) || !c[listKey].is_array() || c[listKey].empty())
             throw InputError(where + " (" + name + "): " + listKey + " must list at least one");
-        const auto input = inputOf(c, widget ? "record" : "state", folder, inputs);
+        const auto input = inputOf(c, widget ? "record" : "state", folder, inputs, suite.inputs);
+        const json expect = c.value("expect", json());
+        if (!expect.is_null() && (expect != "default" || !widget))
+            throw InputError(where + " (" + name +
+                             "): \"expect\": \"default\" is the only one, for a record");
         const std::string pattern = c.value("file", std::string("{name}-{target}"));
         for (const auto& t : c[listKey]) {
             if (!t.is_string()) throw InputError(where + ": " + listKey + " must be names");
@@ -148,6 +158,10 @@ Suite readSuite(const std::string& path, Tolerance base) {
             s.input = input;
             s.settings = settings;
             s.tolerance = tolerance;
+            s.expectDefault = !expect.is_null();
+            if (suite.targets.size() == kMaxSuiteTargets)
+                throw InputError(path + ": more than " + std::to_string(kMaxSuiteTargets) +
+                                 " pictures");
             suite.targets.push_back(std::move(s));
         }
     }

@@ -30,11 +30,19 @@ struct SuiteTarget {
     std::shared_ptr<const std::string> input;  // the record or the state
     OptionValues settings;                     // the suite's, with the case's own over them
     Tolerance tolerance;
+    // The case says its record or state is not meant to decode ("expect": "default"): the
+    // widget's default is what it checks.
+    bool expectDefault = false;
 };
 
 struct Suite {
-    std::vector<SuiteTarget> targets;  // every case's, in the suite's order
+    std::vector<SuiteTarget> targets;           // every case's, in the suite's order
+    std::vector<std::filesystem::path> inputs;  // the record and state files the cases read
 };
+
+// The most pictures a suite may draw, and the largest suite, record, state or tree file read.
+inline constexpr std::size_t kMaxSuiteTargets = 100000;
+inline constexpr std::size_t kMaxSuiteBytes = std::size_t{16} << 20;
 
 // Reads a suite; record and state files are taken relative to the suite's folder. Tolerances
 // start from `base`, then the suite's, then the case's own. Throws InputError naming the case.

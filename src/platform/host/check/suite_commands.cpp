@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "platform/host/check/checks.hpp"
+#include "platform/host/check/reference.hpp"
 #include "platform/host/check/suite.hpp"
+#include "platform/host/check/suite_run.hpp"
 #include "platform/host/check/tree_diff.hpp"
 #include "platform/host/check/tree_layout.hpp"
 #include "platform/host/cli/command_table.hpp"
@@ -18,128 +20,65 @@
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
+#include "platform/host/output/progress.hpp"
 
 namespace host {
 
 namespace {
 
-// The request that draws a target: the line's settings under the suite's, under the case's own.
-DrawRequest targetRequest(const SuiteTarget& t, const OptionValues& line) {
-    ResolvedOptions options;
+// What a case's error says: one line, naming its file.
+std::string messageOf(const std::exception_ptr& error) {
     try {
-        options = resolveOptions(line, t.settings);
-    } catch (const UsageError& e) {
-        throw InputError(t.file + ": " + e.what());
-    }
-    DrawRequest request;
-    if (t.widget)
-        request.subject = WidgetSubject{t.target, "", *t.input};
-    else
-        request.subject = ActivitySubject{t.target, *t.input, std::nullopt};
-    request.settings = options.settings;
-    request.draw = options.draw;
-    request.draw.format = ImageFormat::png;
-    return request;
-}
-
-// A target's picture and tree, drawn from one request; an error names the target.
-DrawResult drawTarget(Executor& executor, const SuiteTarget& t, const DrawRequest& request) {
-    try {
-        DrawResult drawn = executor.execute(request);
-        if (!drawn.picture->wrongFaces.empty())
-            throw InputError("text drawn in a fallback face: " + drawn.picture->wrongFaces.front());
-        return drawn;
-    } catch (const std::runtime_error& e) {
-        throw InputError(t.file + ": " + e.what());
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
     }
 }
 
-std::string treeText(const nlohmann::json& tree) {
-    return tree.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+// A reference as read from the folder: none when it is not there.
+std::optional<std::string> readReference(const FolderFiles& golden, const std::string& name) {
+    return golden.read(name, kMaxReferenceBytes);
 }
 
-// References in the folder that no case of the suite (in any shard) produces.
-std::vector<std::filesystem::path> orphans(const std::filesystem::path& golden, const Suite& suite,
-                                           const std::string& suiteFile) {
-    std::set<std::string> produced;
-    for (const auto& t : suite.targets) {
-        produced.insert(t.file + ".png");
-        produced.insert(t.file + ".json");
+void pruneOrLeave(const FolderFiles& golden, const std::vector<std::string>& stale, bool prune,
+                  std::ostream& out) {
+    for (const auto& name : stale) {
+        if (prune) golden.remove(name);
+        json::print(
+            out, json::Value{{"file", name}, {"result", prune ? "pruned" : "produced by no case"}});
     }
-    std::vector<std::filesystem::path> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(golden, ec)) {
-        const auto name = e.path().filename().string();
-        const auto ext = e.path().extension().string();
-        // The suite may live among its references.
-        if (std::filesystem::equivalent(e.path(), suiteFile, ec)) continue;
-        if ((ext == ".png" || ext == ".json") && e.is_regular_file() && !produced.count(name))
-            out.push_back(e.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
 }
 
-bool isFile(const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(p, ec);
-}
-
-struct SuiteOptions {
-    std::string suite;
-    std::string golden;
-    std::string shard;
-    std::string report;
-    std::string tolerance;
-    bool prune = false;
-    bool fresh = false;  // --new
-};
-
-void declareSuiteOptions(CLI::App& app, SuiteOptions& o) {
-    app.add_option("suite", o.suite, "the suite file (JSON)")->type_name("SUITE");
-    app.add_option("--golden", o.golden, "the folder of reference pictures and trees")
-        ->type_name("DIR");
-    app.add_option("--shard", o.shard,
-                   "only the cases whose name's hash falls in shard K of N\n"
-                   "(the same split on every machine)")
-        ->type_name("K/N");
-    app.add_flag("--prune", o.prune, "remove references that no case of the suite produces");
-}
-
-std::filesystem::path goldenFolder(const SuiteOptions& o) {
-    if (o.suite.empty()) throw UsageError("needs a SUITE file");
-    if (o.golden.empty()) throw UsageError("needs --golden DIR");
-    return o.golden;
-}
-
-void pruneOrLeave(const std::vector<std::filesystem::path>& stale, bool prune, std::ostream& out) {
-    for (const auto& p : stale) {
-        if (prune) {
-            std::error_code ec;
-            std::filesystem::remove(p, ec);
-            if (ec) throw InputError("cannot remove " + p.string() + ": " + ec.message());
-        }
-        json::print(out, json::Value{{"file", p.filename().string()},
-                                     {"result", prune ? "pruned" : "produced by no case"}});
-    }
+JunitCase::Outcome outcomeOf(const std::string& result) {
+    if (result == "error") return JunitCase::Outcome::error;
+    if (result == "pass" || result == "new" || result == "updated" || result == "unchanged" ||
+        result == "pruned")
+        return JunitCase::Outcome::passed;
+    return JunitCase::Outcome::failed;
 }
 
 Command recordCommand() {
     auto o = std::make_shared<SuiteOptions>();
     Command c;
     c.path = "record";
-    c.synopsis = "SUITE --golden DIR [--new] [--shard K/N] [--prune]";
+    c.synopsis = "SUITE --golden DIR [--new] [--shard K/N] [--prune] [--junit FILE] [--progress]";
     c.summary = "draws a suite's cases and writes their pictures and trees";
     c.description =
         "Draws each case of SUITE (a record or a live-activity state, in the families or\n"
         "presentations it names, with its host settings and drawing options) and writes its\n"
-        "picture and tree into DIR as the references verify compares with. In CI (CI set)\n"
-        "a reference that does not exist yet is not created unless --new is given.";
+        "picture and tree into DIR as the references verify compares with; the picture carries\n"
+        "the request it was drawn from. References are DIR's own regular files: a symbolic link\n"
+        "is never followed. A case whose record does not decode is not recorded unless it says\n"
+        "\"expect\": \"default\". In CI (CI set) a reference that does not exist yet is not\n"
+        "created unless --new is given.";
     c.footer =
         "Output: JSON Lines, "
         "{\"case\":..,\"file\":..,\"result\":\"new\"|\"updated\"|\"unchanged\"|\n"
-        "\"refused\"} per picture, then {\"summary\":{\"recorded\":N,\"refused\":N}}; exit 1 when\n"
-        "a reference was refused.\n";
+        "\"refused\"|\"error\"[,\"why\":..]} per picture, then\n"
+        "{\"summary\":{\"recorded\":N,\"refused\":N,\"errors\":N}}; exit 1 when a reference was\n"
+        "refused or a case could not be recorded.\n";
     c.declare = [o](CLI::App& app) {
         declareSuiteOptions(app, *o);
         app.add_flag("--new", o->fresh, "create missing references even in CI");
@@ -148,62 +87,182 @@ Command recordCommand() {
         const auto golden = goldenFolder(*o);
         const Shard shard = o->shard.empty() ? Shard{} : parseShard(o->shard);
         const Suite suite = readSuite(o->suite);
+        const auto cases = shardTargets(suite, shard);
+        const FolderFiles files(golden, true);
+        const SuiteFiles own = suiteFiles(suite, o->suite);
         const bool inCi = inContinuousIntegration();
-        long recorded = 0, refused = 0;
-        const auto refusedHere = [&](const SuiteTarget& t) {
-            const bool isNew =
-                !isFile(golden / (t.file + ".png")) || !isFile(golden / (t.file + ".json"));
-            return isNew && inCi && !o->fresh;
-        };
-        std::vector<const SuiteTarget*> cases;
-        for (const auto& t : suite.targets)
-            if (inShard(t.caseName, shard)) cases.push_back(&t);
+        warnUnpinned(r.err, cases, r.settings);
+        long recorded = 0, refused = 0, errors = 0;
+        std::vector<JunitCase> junit;
+        Progress progress(r.err, "record", cases.size(), o->progress);
         // Each case is drawn, compared with what is there and written on the pool; the lines
         // come out in the suite's order.
         const std::function<std::string(std::size_t)> work = [&](std::size_t i) -> std::string {
             const SuiteTarget& t = *cases[i];
-            if (refusedHere(t)) return "refused";
-            const auto png = golden / (t.file + ".png"), tree = golden / (t.file + ".json");
-            const bool isNew = !isFile(png) || !isFile(tree);
-            const DrawResult d = drawTarget(r.executor, t, targetRequest(t, r.settings));
+            if (const auto clash = clashingName(files, t, own); !clash.empty())
+                throw InputError(clash);
+            const std::string pngName = t.file + ".png", treeName = t.file + ".json";
+            const auto oldPng = readReference(files, pngName);
+            const auto oldTree = readReference(files, treeName);
+            const bool isNew = !oldPng || !oldTree;
+            if (isNew && inCi && !o->fresh) return "refused";
+            const DrawRequest request = targetRequest(t, r.settings);
+            const DrawResult d = drawTarget(r.executor, t, request);
             const std::string text = treeText(nlohmann::json::parse(d.tree));
-            // A picture with the same pixels is kept as it is, whatever its encoding.
-            const auto samePixels = [&] {
-                const std::string old = readInputArgument(png.string());
-                if (old == d.picture->bytes) return true;
-                const auto cmp = comparePictures(old, d.picture->bytes, 0);
-                return cmp.sameSize && cmp.differing == 0;
+            const auto drawnFrom = requestRecord(t, request, *d.picture);
+            // A picture with the same pixels and request is kept as it is, whatever its
+            // encoding; a reference that does not read is replaced.
+            const auto samePicture = [&] {
+                const StoredPicture old = splitRequest(*oldPng);
+                if (old.request != drawnFrom) return false;
+                if (old.png == d.picture->bytes) return true;
+                try {
+                    const auto cmp = comparePictures(old.png, d.picture->bytes, 0);
+                    return cmp.sameSize && cmp.differing == 0;
+                } catch (const InputError&) {
+                    return false;
+                }
             };
-            const bool same = !isNew && readInputArgument(tree.string()) == text && samePixels();
+            const bool same = !isNew && *oldTree == text && samePicture();
             if (!same) {
-                writeOutput(png.string(), d.picture->bytes);
-                writeOutput(tree.string(), text);
+                files.write(pngName, withRequest(d.picture->bytes, drawnFrom));
+                files.write(treeName, text);
             }
             return isNew ? "new" : same ? "unchanged" : "updated";
         };
         const std::function<void(std::size_t, std::string*, std::exception_ptr)> deliver =
             [&](std::size_t i, std::string* result, std::exception_ptr error) {
-                if (error) std::rethrow_exception(error);
-                if (*result == "refused")
-                    ++refused;
-                else
-                    ++recorded;
-                json::print(r.out, json::Value{{"case", cases[i]->caseName},
-                                               {"file", cases[i]->file},
-                                               {"result", *result}});
+                progress.step();
+                json::Value line{{"case", cases[i]->caseName}, {"file", cases[i]->file}};
+                if (error) {
+                    ++errors;
+                    line["result"] = "error";
+                    line["why"] = messageOf(error);
+                    progress.finish();
+                    r.err << "quillon-widgets: " << line["why"].get<std::string>() << "\n";
+                } else {
+                    line["result"] = *result;
+                    if (*result == "refused") {
+                        ++refused;
+                        line["why"] = "CI is set and the reference does not exist yet";
+                    } else {
+                        ++recorded;
+                    }
+                }
+                junit.push_back(
+                    {cases[i]->file, outcomeOf(line["result"]), line.value("why", std::string())});
+                json::print(r.out, line);
             };
         runInOrder(cases.size(), work, deliver);
-        if (o->prune) pruneOrLeave(orphans(golden, suite, o->suite), true, r.out);
-        json::print(
-            r.out,
-            json::Value{{"summary", json::Value{{"recorded", recorded}, {"refused", refused}}}});
-        if (refused > 0) {
+        progress.finish();
+        if (o->prune) pruneOrLeave(files, orphans(files, suite, own), true, r.out);
+        json::print(r.out, json::Value{{"summary", json::Value{{"recorded", recorded},
+                                                               {"refused", refused},
+                                                               {"errors", errors}}}});
+        writeJunit(*o, "record", junit);
+        if (refused > 0)
             r.err << "quillon-widgets: CI is set: " << refused
                   << " reference(s) that do not exist yet were not created (give --new)\n";
-            return 1;
-        }
-        return 0;
+        if (errors > 0)
+            r.err << "quillon-widgets: " << errors << " of " << cases.size()
+                  << " could not be recorded\n";
+        return refused > 0 || errors > 0 ? 1 : 0;
     };
+    return c;
+}
+
+// "1092×510 px".
+std::string pixelSize(const std::optional<std::pair<int, int>>& size) {
+    return size ? std::to_string(size->first) + "×" + std::to_string(size->second) + " px"
+                : "unknown";
+}
+
+// What a case's check leaves for its line and the report: everything but the pictures of a case
+// that passed is dropped on the pool.
+struct Checked {
+    json::Value line;
+    nlohmann::json entry;
+    std::vector<std::pair<std::string, std::string>> pictures;  // report key, bytes
+};
+
+Checked checkTarget(const Invocation& r, const FolderFiles& files, const SuiteFiles& own,
+                    const SuiteTarget& t) {
+    if (const auto clash = clashingName(files, t, own); !clash.empty()) throw InputError(clash);
+    const std::string pngName = t.file + ".png", treeName = t.file + ".json";
+    const auto png = readReference(files, pngName);
+    const auto tree = readReference(files, treeName);
+    const DrawRequest request = targetRequest(t, r.settings);
+    const DrawResult d = drawTarget(r.executor, t, request);
+    Checked c{json::Value{{"case", t.caseName}, {"file", t.file}},
+              nlohmann::json{{"case", t.caseName}, {"file", t.file}},
+              {}};
+    json::Value& line = c.line;
+    if (!png || !tree) {
+        line["result"] = "missing";
+        line["why"] = "no reference " + (files.path() / (png ? treeName : pngName)).string();
+        c.pictures.emplace_back("actual", d.picture->bytes);
+        return c;
+    }
+    const StoredPicture expected = splitRequest(*png);
+    PictureComparison cmp;
+    try {
+        cmp = comparePictures(expected.png, d.picture->bytes, t.tolerance.channel);
+    } catch (const InputError& e) {
+        throw InputError((files.path() / pngName).string() + ": " + e.what());
+    }
+    const nlohmann::json want = parseTree(*tree, (files.path() / treeName).string());
+    const nlohmann::json got = nlohmann::json::parse(d.tree);
+    const auto changes = diffTrees(want, got);
+    const bool pixelsFail = !cmp.sameSize || cmp.share > t.tolerance.share;
+    line["result"] = pixelsFail || !changes.empty() ? "fail" : "pass";
+    line["differing"] = cmp.differing;
+    line["share"] = json::number(cmp.share);
+    line["tree"] = changesAsJson(changes);
+    if (line["result"] == "pass") return c;
+
+    // What the reference was drawn from beside what this picture is drawn from.
+    const auto settings =
+        expected.request ? requestChanges(*expected.request, requestRecord(t, request, *d.picture))
+                         : std::vector<SettingChange>{};
+    std::string why = describeRequestChanges(settings);
+    if (!settings.empty()) line["changes"] = requestChangesAsJson(settings);
+    if (!cmp.sameSize) {
+        const auto want = pngSize(expected.png), got = pngSize(d.picture->bytes);
+        if (want) c.entry["expectedSize"] = {want->first, want->second};
+        if (got) c.entry["actualSize"] = {got->first, got->second};
+        why += (why.empty() ? "" : "; ") + std::string("the picture's size changed: ") +
+               pixelSize(want) + " → " + pixelSize(got);
+    } else {
+        why += (why.empty() ? "" : "; ") + std::to_string(cmp.differing) + " pixels differ (" +
+               json::number(cmp.share).dump() + " of the picture, " +
+               json::number(t.tolerance.share).dump() + " allowed)";
+    }
+    if (!changes.empty()) why += "; the tree changed";
+    line["why"] = why;
+    if (!settings.empty()) c.entry["changes"] = requestChangesAsJson(settings);
+    c.pictures.emplace_back("expected", expected.png);
+    c.pictures.emplace_back("actual", d.picture->bytes);
+    if (!cmp.diffPng.empty()) c.pictures.emplace_back("difference", cmp.diffPng);
+    c.entry["treeDiff"] = describeChanges(changes);
+    if (!changes.empty()) {
+        // The frames layout moved, laid out where the case is shown, with its setup; a
+        // reference that is not such a tree gets none.
+        LayoutPlace place;
+        place.options = request.draw;
+        if (t.widget)
+            place.family = widgetkit::WidgetFamily::named(t.target);
+        else
+            place.presentation = *activityPresentationNamed(t.target);
+        std::vector<FrameChange> frames;
+        try {
+            frames = layoutChanges(want, got, place);
+        } catch (const InputError&) {
+        }
+        if (!frames.empty()) {
+            line["layout"] = frameChangesAsJson(frames);
+            c.entry["layoutDiff"] = describeFrameChanges(frames);
+        }
+    }
     return c;
 }
 
@@ -213,22 +272,26 @@ Command verifyCommand() {
     c.path = "verify";
     c.synopsis =
         "SUITE --golden DIR [--report DIR] [--tolerance CHANNEL,SHARE]\n"
-        "                              [--shard K/N] [--prune]";
+        "                              [--shard K/N] [--prune] [--junit FILE] [--progress]";
     c.summary = "draws a suite's cases and compares them with the references";
     c.description =
         "Draws each case of SUITE and compares its picture pixel by pixel (a pixel differs when\n"
         "a channel is more than CHANNEL apart; the picture fails when more than SHARE of its\n"
         "pixels differ; the suite and each case may set their own) and its tree with the\n"
-        "references in DIR. A missing reference fails, and so does a reference no case\n"
-        "produces (--prune removes those).";
+        "references in DIR, naming each setting that changed since the reference was drawn.\n"
+        "A missing reference fails, and so does a reference no case produces (--prune removes\n"
+        "those). A case that cannot be judged (a reference that is a link or does not read, a\n"
+        "picture that cannot be drawn, a record that does not decode) is an error of its own;\n"
+        "the others are judged all the same.";
     c.footer =
-        "Output: JSON Lines, {\"case\":..,\"file\":..,\"result\":\"pass\"|\"fail\"|\"missing\",\n"
-        "\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them], and when the tree\n"
-        "changed \"layout\":[frames as diff --layout prints them]} per picture, then\n"
-        "{\"summary\":{\"passed\":N,\"failed\":N,\"report\":DIR/index.html}}. With --report DIR,\n"
-        "a page with expected, actual and difference side by side and the tree and layout\n"
-        "diffs for each failing picture, and DIR/report.json for report merge. Exit 1 on any\n"
-        "failure.\n";
+        "Output: JSON Lines, {\"case\":..,\"file\":..,\"result\":\"pass\"|\"fail\"|\"missing\"|\n"
+        "\"error\",\"why\":..,\"differing\":N,\"share\":S,\"tree\":[changes as diff prints them],\n"
+        "\"changes\":[{\"setting\":..,\"old\":..,\"new\":..}], and when the tree changed\n"
+        "\"layout\":[frames as diff --layout prints them]} per picture, then\n"
+        "{\"summary\":{\"passed\":N,\"failed\":N,\"errors\":N,\"report\":DIR/index.html}}. With\n"
+        "--report DIR, a page with expected, actual and difference side by side and the tree\n"
+        "and layout diffs for each failing picture, and DIR/report.json for report merge. Exit\n"
+        "1 on any failure or error.\n";
     c.declare = [o](CLI::App& app) {
         declareSuiteOptions(app, *o);
         app.add_option("--report", o->report, "the folder for the report page")->type_name("DIR");
@@ -241,84 +304,34 @@ Command verifyCommand() {
         const Shard shard = o->shard.empty() ? Shard{} : parseShard(o->shard);
         const Tolerance base = o->tolerance.empty() ? Tolerance{} : parseTolerance(o->tolerance);
         const Suite suite = readSuite(o->suite, base);
+        const auto cases = shardTargets(suite, shard);
+        const FolderFiles files(golden, false);
+        const SuiteFiles own = suiteFiles(suite, o->suite);
+        warnUnpinned(r.err, cases, r.settings);
         std::optional<StagedFolder> report;
-        if (!o->report.empty()) {
-            report.emplace(o->report);
-        }
+        if (!o->report.empty()) report.emplace(o->report);
         nlohmann::json entries = nlohmann::json::array();
-        long passed = 0, failed = 0;
-        std::vector<const SuiteTarget*> cases;
-        for (const auto& t : suite.targets)
-            if (inShard(t.caseName, shard)) cases.push_back(&t);
-
-        // What a case's check leaves for its line and the report: everything but the pictures
-        // of a case that passed is dropped on the pool.
-        struct Checked {
-            json::Value line;
-            nlohmann::json entry;
-            std::vector<std::pair<std::string, std::string>> pictures;  // report key, bytes
-        };
+        std::vector<JunitCase> junit;
+        long passed = 0, failed = 0, errors = 0;
+        Progress progress(r.err, "verify", cases.size(), o->progress);
         const std::function<Checked(std::size_t)> work = [&](std::size_t i) {
-            const SuiteTarget& t = *cases[i];
-            const auto png = golden / (t.file + ".png"), tree = golden / (t.file + ".json");
-            const DrawRequest request = targetRequest(t, r.settings);
-            const DrawResult d = drawTarget(r.executor, t, request);
-            Checked c{json::Value{{"case", t.caseName}, {"file", t.file}},
-                      nlohmann::json{{"case", t.caseName}, {"file", t.file}},
-                      {}};
-            json::Value& line = c.line;
-            if (!isFile(png) || !isFile(tree)) {
-                line["result"] = "missing";
-                line["why"] = "no reference " + (isFile(png) ? tree : png).string();
-                c.pictures.emplace_back("actual", d.picture->bytes);
-                return c;
-            }
-            const std::string expected = readInputArgument(png.string());
-            const auto cmp = comparePictures(expected, d.picture->bytes, t.tolerance.channel);
-            const nlohmann::json want = readTree(tree.string());
-            const nlohmann::json got = nlohmann::json::parse(d.tree);
-            const auto changes = diffTrees(want, got);
-            const bool pixelsFail = !cmp.sameSize || cmp.share > t.tolerance.share;
-            line["result"] = pixelsFail || !changes.empty() ? "fail" : "pass";
-            line["differing"] = cmp.differing;
-            line["share"] = json::number(cmp.share);
-            if (!cmp.sameSize) line["why"] = "the picture's size changed";
-            line["tree"] = changesAsJson(changes);
-            if (line["result"] == "fail") {
-                c.pictures.emplace_back("expected", expected);
-                c.pictures.emplace_back("actual", d.picture->bytes);
-                if (!cmp.diffPng.empty()) c.pictures.emplace_back("difference", cmp.diffPng);
-                c.entry["treeDiff"] = describeChanges(changes);
-                if (!changes.empty()) {
-                    // The frames layout moved, laid out where the case is shown, with its
-                    // setup; a reference that is not such a tree gets none.
-                    LayoutPlace place;
-                    place.options = request.draw;
-                    if (t.widget)
-                        place.family = widgetkit::WidgetFamily::named(t.target);
-                    else
-                        place.presentation = *activityPresentationNamed(t.target);
-                    std::vector<FrameChange> frames;
-                    try {
-                        frames = layoutChanges(want, got, place);
-                    } catch (const InputError&) {
-                    }
-                    if (!frames.empty()) {
-                        line["layout"] = frameChangesAsJson(frames);
-                        c.entry["layoutDiff"] = describeFrameChanges(frames);
-                    }
-                }
-                if (!line.contains("why"))
-                    line["why"] = std::to_string(cmp.differing) + " pixels differ (" +
-                                  json::number(cmp.share).dump() + " of the picture, " +
-                                  json::number(t.tolerance.share).dump() + " allowed)" +
-                                  (changes.empty() ? "" : "; the tree changed");
-            }
-            return c;
+            return checkTarget(r, files, own, *cases[i]);
         };
         const std::function<void(std::size_t, Checked*, std::exception_ptr)> deliver =
-            [&](std::size_t, Checked* c, std::exception_ptr error) {
-                if (error) std::rethrow_exception(error);
+            [&](std::size_t i, Checked* c, std::exception_ptr error) {
+                progress.step();
+                Checked failedCase;
+                if (error) {
+                    const SuiteTarget& t = *cases[i];
+                    failedCase.line = {{"case", t.caseName},
+                                       {"file", t.file},
+                                       {"result", "error"},
+                                       {"why", messageOf(error)}};
+                    failedCase.entry = {{"case", t.caseName}, {"file", t.file}};
+                    c = &failedCase;
+                    progress.finish();
+                    r.err << "quillon-widgets: " << c->line["why"].get<std::string>() << "\n";
+                }
                 for (const auto& [key, bytes] : c->pictures) {
                     if (!report) break;
                     const std::string name =
@@ -326,27 +339,28 @@ Command verifyCommand() {
                     writeOutput((report->path() / name).string(), bytes);
                     c->entry[key] = name;
                 }
-                if (c->line["result"] == "pass")
-                    ++passed;
-                else
-                    ++failed;
-                c->entry["result"] = c->line["result"];
+                const std::string result = c->line["result"];
+                (result == "pass" ? passed : result == "error" ? errors : failed) += 1;
+                c->entry["result"] = result;
                 c->entry["why"] = c->line.value("why", "");
+                junit.push_back({cases[i]->file, outcomeOf(result), c->entry["why"]});
                 entries.push_back(std::move(c->entry));
                 json::print(r.out, c->line);
             };
         runInOrder(cases.size(), work, deliver);
-        const auto stale = orphans(golden, suite, o->suite);
-        pruneOrLeave(stale, o->prune, r.out);
+        progress.finish();
+        const auto stale = orphans(files, suite, own);
+        pruneOrLeave(files, stale, o->prune, r.out);
         if (!o->prune) {
-            for (const auto& p : stale) {
+            for (const auto& name : stale) {
                 ++failed;
-                entries.push_back(nlohmann::json{{"file", p.filename().string()},
-                                                 {"result", "produced by no case"},
-                                                 {"why", "remove it, or verify with --prune"}});
+                const std::string why = "remove it, or verify with --prune";
+                entries.push_back(nlohmann::json{
+                    {"file", name}, {"result", "produced by no case"}, {"why", why}});
+                junit.push_back({name, JunitCase::Outcome::failed, "produced by no case: " + why});
             }
         }
-        json::Value summary{{"passed", passed}, {"failed", failed}};
+        json::Value summary{{"passed", passed}, {"failed", failed}, {"errors", errors}};
         if (report) {
             writeOutput((report->path() / "report.json").string(),
                         entries.dump(1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -356,9 +370,12 @@ Command verifyCommand() {
             summary["report"] = (std::filesystem::path(o->report) / "index.html").string();
         }
         json::print(r.out, json::Value{{"summary", std::move(summary)}});
-        if (failed > 0) {
-            r.err << "quillon-widgets: " << failed << " of " << passed + failed
-                  << " failed verification\n";
+        writeJunit(*o, "verify", junit);
+        if (failed + errors > 0) {
+            r.err << "quillon-widgets: " << failed + errors << " of " << passed + failed + errors
+                  << " failed verification";
+            if (errors > 0) r.err << " (" << errors << " could not be judged)";
+            r.err << "\n";
             return 1;
         }
         return 0;

@@ -1,7 +1,9 @@
 #include "platform/host/check/tree_diff.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
+#include <unordered_map>
 
 namespace host {
 
@@ -14,13 +16,6 @@ bool isView(const json& v) {
 }
 bool isViewList(const json& v) {
     return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), isView);
-}
-
-// How well two children pair: the same view counts most, then the same type; other types do
-// not pair.
-int pairing(const json& x, const json& y) {
-    if (x == y) return 3;
-    return x["type"] == y["type"] ? 1 : -1;
 }
 
 // The views of a member, where they are.
@@ -95,55 +90,156 @@ class Differ {
         changes.push_back({TreeChange::Kind::changed, path, name, x, y, {}});
     }
 
-    // Children paired by the best-scoring common run; the rest are removed and added, or moved
-    // when the same view leaves one place and arrives at another.
+    // Children paired in near-linear time, however many there are: the same views first (in
+    // their order, by the longest run that keeps it), then views of one type between them; the
+    // rest are removed and added, or moved when the same view leaves one place and arrives at
+    // another.
     void list(const std::string& path, const std::vector<const json*>& a,
               const std::vector<const json*>& b) {
         const std::size_t n = a.size(), m = b.size();
-        std::vector<std::vector<int>> best(n + 1, std::vector<int>(m + 1, 0));
-        for (std::size_t i = n; i-- > 0;)
-            for (std::size_t j = m; j-- > 0;) {
-                best[i][j] = std::max(best[i + 1][j], best[i][j + 1]);
-                if (const int p = pairing(*a[i], *b[j]); p > 0)
-                    best[i][j] = std::max(best[i][j], p + best[i + 1][j + 1]);
+        std::vector<std::size_t> hashA(n), hashB(m);
+        for (std::size_t i = 0; i < n; ++i) hashA[i] = std::hash<json>{}(*a[i]);
+        for (std::size_t j = 0; j < m; ++j) hashB[j] = std::hash<json>{}(*b[j]);
+        // The k-th occurrence of a view in `a` goes with its k-th occurrence in `b`.
+        std::unordered_map<std::size_t, std::vector<std::size_t>> where;
+        for (std::size_t j = m; j-- > 0;) where[hashB[j]].push_back(j);
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> equalTo(n, none);
+        std::vector<bool> takenB(m, false);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto found = where.find(hashA[i]);
+            if (found == where.end()) continue;
+            auto& candidates = found->second;
+            // Hashes may collide: the first later occurrence that is really equal.
+            for (std::size_t k = candidates.size(); k-- > 0;) {
+                const std::size_t j = candidates[k];
+                if (*a[i] != *b[j]) continue;
+                equalTo[i] = j;
+                takenB[j] = true;
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(k));
+                break;
             }
-        std::vector<std::pair<std::size_t, std::size_t>> paired;
-        std::vector<std::size_t> gone, come;
-        std::size_t i = 0, j = 0;
-        while (i < n || j < m) {
-            if (i < n && j < m && pairing(*a[i], *b[j]) > 0 &&
-                best[i][j] == pairing(*a[i], *b[j]) + best[i + 1][j + 1]) {
-                paired.emplace_back(i++, j++);
-            } else if (j < m && (i == n || best[i][j] == best[i][j + 1])) {
-                come.push_back(j++);
+        }
+        // The longest run of equal views in the same order stays; the others moved.
+        std::vector<std::size_t> tails, tailAt, previous(n, none);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (equalTo[i] == none) continue;
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(tails.begin(), tails.end(), equalTo[i]) - tails.begin());
+            if (at == tails.size()) {
+                tails.push_back(equalTo[i]);
+                tailAt.push_back(i);
             } else {
-                gone.push_back(i++);
+                tails[at] = equalTo[i];
+                tailAt[at] = i;
             }
+            previous[i] = at > 0 ? tailAt[at - 1] : none;
         }
-        // A removed view equal to an added one has moved.
-        std::vector<bool> comeUsed(come.size(), false);
-        for (std::size_t g : gone) {
-            bool moved = false;
-            for (std::size_t k = 0; k < come.size() && !moved; ++k) {
-                if (comeUsed[k] || *a[g] != *b[come[k]]) continue;
-                comeUsed[k] = moved = true;
-                changes.push_back({TreeChange::Kind::moved, step(path, g, *a[g]), "", *a[g],
-                                   *b[come[k]], step(path, come[k], *b[come[k]])});
+        std::vector<bool> kept(n, false);
+        for (std::size_t i = tailAt.empty() ? none : tailAt.back(); i != none; i = previous[i])
+            kept[i] = true;
+
+        std::vector<std::pair<std::size_t, std::size_t>> paired, moved;
+        std::vector<std::size_t> gone, come;
+        // Between two kept views, the others of one type pair in order.
+        std::size_t i = 0, j = 0;
+        const auto gap = [&](std::size_t untilA, std::size_t untilB) {
+            std::vector<std::size_t> restA, restB;
+            for (; i < untilA; ++i) {
+                if (equalTo[i] != none)
+                    moved.emplace_back(i, equalTo[i]);
+                else
+                    restA.push_back(i);
             }
-            if (!moved)
-                changes.push_back(
-                    {TreeChange::Kind::removed, step(path, g, *a[g]), "", *a[g], json(), {}});
+            for (; j < untilB; ++j)
+                if (!takenB[j]) restB.push_back(j);
+            pairByType(a, b, restA, restB, paired, gone, come);
+        };
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!kept[k]) continue;
+            gap(k, equalTo[k]);
+            i = k + 1;
+            j = equalTo[k] + 1;
         }
-        for (std::size_t k = 0; k < come.size(); ++k)
-            if (!comeUsed[k])
-                changes.push_back({TreeChange::Kind::added,
-                                   step(path, come[k], *b[come[k]]),
-                                   "",
-                                   json(),
-                                   *b[come[k]],
-                                   {}});
+        gap(n, m);
+        std::sort(gone.begin(), gone.end());
+        std::sort(come.begin(), come.end());
+        std::sort(moved.begin(), moved.end());
+        std::sort(paired.begin(), paired.end(),
+                  [](const auto& x, const auto& y) { return x.second < y.second; });
+        // Removed and moved views in the old order, then the added ones.
+        std::size_t g = 0;
+        for (const auto& [x, y] : moved) {
+            for (; g < gone.size() && gone[g] < x; ++g) removed(path, gone[g], *a[gone[g]]);
+            changes.push_back({TreeChange::Kind::moved, step(path, x, *a[x]), "", *a[x], *b[y],
+                               step(path, y, *b[y])});
+        }
+        for (; g < gone.size(); ++g) removed(path, gone[g], *a[gone[g]]);
+        for (std::size_t k : come)
+            changes.push_back(
+                {TreeChange::Kind::added, step(path, k, *b[k]), "", json(), *b[k], {}});
         for (const auto& [x, y] : paired) views(indexed(path, y), *a[x], *b[y]);
     }
+
+    void removed(const std::string& path, std::size_t index, const json& view) {
+        changes.push_back(
+            {TreeChange::Kind::removed, step(path, index, view), "", view, json(), {}});
+    }
+
+    // Views of a gap paired by the longest common run of types when the gap is small, and in
+    // order of their type otherwise (so that a wide gap costs no more than its length).
+    static void pairByType(const std::vector<const json*>& a, const std::vector<const json*>& b,
+                           const std::vector<std::size_t>& restA,
+                           const std::vector<std::size_t>& restB,
+                           std::vector<std::pair<std::size_t, std::size_t>>& paired,
+                           std::vector<std::size_t>& gone, std::vector<std::size_t>& come) {
+        const std::size_t n = restA.size(), m = restB.size();
+        const auto sameType = [&](std::size_t x, std::size_t y) {
+            return (*a[restA[x]])["type"] == (*b[restB[y]])["type"];
+        };
+        std::vector<bool> usedA(n, false), usedB(m, false);
+        if (n * m <= kLargestTable) {
+            std::vector<std::uint32_t> best((n + 1) * (m + 1), 0);
+            const auto at = [&](std::size_t x, std::size_t y) -> std::uint32_t& {
+                return best[x * (m + 1) + y];
+            };
+            for (std::size_t x = n; x-- > 0;)
+                for (std::size_t y = m; y-- > 0;)
+                    at(x, y) = sameType(x, y) ? at(x + 1, y + 1) + 1
+                                              : std::max(at(x + 1, y), at(x, y + 1));
+            for (std::size_t x = 0, y = 0; x < n && y < m;) {
+                if (sameType(x, y)) {
+                    paired.emplace_back(restA[x], restB[y]);
+                    usedA[x++] = usedB[y++] = true;
+                } else if (at(x + 1, y) >= at(x, y + 1)) {
+                    ++x;
+                } else {
+                    ++y;
+                }
+            }
+        } else {
+            std::unordered_map<std::string, std::vector<std::size_t>> byType;
+            for (std::size_t y = m; y-- > 0;)
+                byType[(*b[restB[y]])["type"].get<std::string>()].push_back(y);
+            std::size_t last = 0;
+            for (std::size_t x = 0; x < n; ++x) {
+                auto& ys = byType[(*a[restA[x]])["type"].get<std::string>()];
+                while (!ys.empty() && ys.back() < last) ys.pop_back();
+                if (ys.empty()) continue;
+                last = ys.back();
+                ys.pop_back();
+                paired.emplace_back(restA[x], restB[last]);
+                usedA[x] = usedB[last] = true;
+            }
+        }
+        for (std::size_t x = 0; x < n; ++x)
+            if (!usedA[x]) gone.push_back(restA[x]);
+        for (std::size_t y = 0; y < m; ++y)
+            if (!usedB[y]) come.push_back(restB[y]);
+    }
+
+    // The pairing table of a gap stays under a few megabytes.
+    static constexpr std::size_t kLargestTable = std::size_t{1} << 20;
 
     static std::string indexed(const std::string& path, std::size_t index) {
         return path + "[" + std::to_string(index) + "]";

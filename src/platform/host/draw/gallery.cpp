@@ -23,6 +23,7 @@
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
+#include "platform/host/output/progress.hpp"
 #include "platform/host/store/plist_store.hpp"
 #include "platform/host/store/record_source.hpp"
 #include "platform/host/store/virtual_host.hpp"
@@ -255,6 +256,7 @@ std::string galleryPage(const std::vector<Section>& sections, const std::string&
 
 struct GalleryOptions {
     std::string out;
+    bool progress = false;
     std::vector<std::string> states;
     std::string record;
     OptionValues draw;
@@ -283,6 +285,9 @@ Command galleryCommand() {
         app.add_option("--state", o->states, "a state or push payload to show as well (repeatable)")
             ->type_name("FILE");
         declareRecordOption(app, o->record);
+        app.add_flag("--progress", o->progress,
+                     "progress on stderr as plain lines, one per tenth\n"
+                     "(on a terminal a line that updates shows without it)");
         declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
@@ -396,6 +401,7 @@ Command galleryCommand() {
         }
 
         // Drawn on every core, each picture saved as soon as it is drawn.
+        Progress progress(r.err, "gallery", jobs.size(), o->progress);
         std::optional<RecordSource> source;
         const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
             const Job& job = jobs[i];
@@ -407,6 +413,7 @@ Command galleryCommand() {
         };
         const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
             [&](std::size_t i, Figure* figure, std::exception_ptr error) {
+                progress.step();
                 if (error) std::rethrow_exception(error);
                 if (jobs[i].row)
                     matrix.rows[*jobs[i].row].cells[jobs[i].column] = std::move(*figure);
@@ -414,6 +421,7 @@ Command galleryCommand() {
                     sections[jobs[i].section].figures.push_back(std::move(*figure));
             };
         runInOrder(jobs.size(), work, deliver);
+        progress.finish();
         if (widget && source && !source->fromStore) sections.front().note += " · " + source->reason;
 
         std::string zone;

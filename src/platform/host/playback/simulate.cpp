@@ -15,6 +15,7 @@
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
+#include "platform/host/output/progress.hpp"
 #include "platform/host/output/time_text.hpp"
 #include "platform/host/playback/timeline_playback.hpp"
 #include "platform/host/store/plist_store.hpp"
@@ -154,7 +155,8 @@ struct Figure {
 std::vector<std::vector<Figure>> drawRequests(Executor& executor,
                                               const widgetkit::HostStaticWidget& widget,
                                               const playback::Playback& played,
-                                              const Drawing& drawing) {
+                                              const Drawing& drawing, std::ostream& err,
+                                              bool forcedProgress) {
     struct Job {
         int number;
         widgetkit::WidgetFamily family;
@@ -169,6 +171,7 @@ std::vector<std::vector<Figure>> drawRequests(Executor& executor,
                 jobs.push_back({r->number, family, &r->shown});
         }
     std::vector<std::vector<Figure>> figures(static_cast<std::size_t>(requests) + 1);
+    Progress progress(err, "simulate", jobs.size(), forcedProgress);
     const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
         const Job& job = jobs[i];
         DrawRequest request{WidgetSubject{job.family.name(), widget.kind, std::nullopt, *job.shown},
@@ -184,9 +187,11 @@ std::vector<std::vector<Figure>> drawRequests(Executor& executor,
     const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
         [&](std::size_t i, Figure* figure, std::exception_ptr error) {
             if (error) std::rethrow_exception(error);
+            progress.step();
             figures[static_cast<std::size_t>(jobs[i].number)].push_back(std::move(*figure));
         };
     runInOrder(jobs.size(), work, deliver);
+    progress.finish();
     return figures;
 }
 
@@ -434,6 +439,7 @@ struct SimulateOptions {
     std::string out;
     std::string kind;
     std::string failOnStale;
+    bool progress = false;
     OptionValues draw;
     CLI::Option* lateOption = nullptr;
     CLI::Option* failOnStaleOption = nullptr;
@@ -518,6 +524,9 @@ Command simulateCommand() {
                            "exit 1 when a stale span is longer than this (for CI);\n"
                            "the report is printed whole first")
                 ->type_name("SECONDS");
+        app.add_flag("--progress", o->progress,
+                     "with --out: progress on stderr as plain lines, one per tenth\n"
+                     "(on a terminal a line that updates shows without it)");
         declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
@@ -573,8 +582,9 @@ Command simulateCommand() {
             played = playback::playTimeline(span, actions, host);
             sources = host.takeSources();
         }
-        const auto drawn = drawing ? drawRequests(r.executor, widget, played, *drawing)
-                                   : std::vector<std::vector<Figure>>{};
+        const auto drawn =
+            drawing ? drawRequests(r.executor, widget, played, *drawing, r.err, o->progress)
+                    : std::vector<std::vector<Figure>>{};
         report(span, played, sources, drawing, drawn, r.out);
         if (staged) staged->commit();
         if (staleLimit) {

@@ -7,85 +7,13 @@
 #include <optional>
 #include <set>
 
+#include "platform/host/check/suite_support.hpp"
 #include "platform/toolkit/bitmap.hpp"
 #include "support/test_support.hpp"
 
 namespace {
 
-using nlohmann::json;
-using testing_support::readFile;
-using testing_support::runHost;
-using testing_support::shellQuoted;
-using testing_support::TempDir;
-using testing_support::writeFile;
-
-json record(long long eaten) {
-    return {{"caloriesConsumed", eaten}, {"caloriesGoal", 2000}, {"proteinsConsumed", 45},
-            {"proteinsGoal", 120},       {"fatsConsumed", 30},   {"fatsGoal", 70},
-            {"carbsConsumed", 100},      {"carbsGoal", 250},     {"dateEpoch", 1797022800}};
-}
-
-// The JSON lines a command printed, and its summary.
-struct Lines {
-    int status;
-    std::vector<json> lines;
-    json summary;
-    std::string err;
-};
-Lines lines(const testing_support::CommandResult& r) {
-    Lines l{r.exitCode, {}, nullptr, r.err};
-    std::size_t start = 0;
-    while (start < r.out.size()) {
-        const auto end = r.out.find('\n', start);
-        auto line = json::parse(r.out.substr(start, end - start));
-        if (line.contains("summary"))
-            l.summary = line["summary"];
-        else
-            l.lines.push_back(std::move(line));
-        start = end == std::string::npos ? r.out.size() : end + 1;
-    }
-    return l;
-}
-
-class SuiteTest : public ::testing::Test {
-  protected:
-    // The CI machine sets CI itself; each test starts without it and sets it where it means to.
-    void SetUp() override {
-        if (const char* ci = std::getenv("CI")) savedCi = ci;
-        unsetenv("CI");
-        suite = {
-            {"settings",
-             {{"--time-zone", "Europe/Moscow"},
-              {"--now", "2026-12-12T12:00:00+03:00"},
-              {"--scale", "1"}}},
-            {"cases",
-             {{{"name", "quarter"}, {"record", record(500)}, {"families", {"systemSmall"}}},
-              {{"name", "midday"},
-               {"state",
-                {{"eaten", 1200}, {"target", 2000}, {"protein", 80}, {"fat", 45}, {"carbs", 130}}},
-               {"presentations", {"minimal"}}}}}};
-        save();
-    }
-    void save() { writeFile(dir.path() / "suite.json", suite.dump()); }
-    Lines run(const std::string& command, const std::string& extra = "") {
-        return lines(runHost(command + " " + shellQuoted((dir.path() / "suite.json").string()) +
-                             " --golden " + shellQuoted(golden().string()) + " " + extra));
-    }
-    std::filesystem::path golden() const { return dir.path() / "golden"; }
-    std::vector<std::string> results(const Lines& l) {
-        std::vector<std::string> out;
-        for (const auto& line : l.lines)
-            out.push_back(line["file"].get<std::string>() + " " +
-                          line["result"].get<std::string>());
-        return out;
-    }
-    void TearDown() override {
-        if (savedCi) setenv("CI", savedCi->c_str(), 1);
-    }
-    json suite;
-    TempDir dir;
-    std::optional<std::string> savedCi;
-};
+using namespace suite_support;
 
 TEST_F(SuiteTest, RecordedReferencesVerifyAndAChangedPixelFailsBeyondTheTolerance) {
     const auto recorded = run("record");
@@ -163,6 +91,11 @@ TEST_F(SuiteTest, AChangedTextIsNamedByTheTreeDiffInTheReport) {
 }
 
 TEST_F(SuiteTest, MissingAndStrayReferencesFailAndPruneRemovesTheStray) {
+    // Before anything is recorded there is no folder at all: every case is missing.
+    const auto none = run("verify");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(results(none),
+              (std::vector<std::string>{"quarter-systemSmall missing", "midday-minimal missing"}));
     ASSERT_EQ(run("record").status, 0);
     std::filesystem::remove(golden() / "midday-minimal.json");
     writeFile(golden() / "gone-systemSmall.png", "x");
@@ -239,7 +172,11 @@ TEST_F(SuiteTest, TheLinesSettingsReachEachCasesPictureAndTreeAlike) {
                                   shellQuoted((dir.path() / "record.json").string()) + " --out " +
                                   shellQuoted(out.string()) + " " + line);
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err;
-    EXPECT_EQ(readFile(golden() / "quarter-systemSmall.png"), readFile(out));
+    // The same pixels (the reference also carries the request it was drawn from).
+    const auto reference = toolkit::decodePNG(readFile(golden() / "quarter-systemSmall.png"));
+    const auto render = toolkit::decodePNG(readFile(out));
+    EXPECT_EQ(reference.width, render.width);
+    EXPECT_EQ(reference.pixels, render.pixels);
     // The case's own setting wins over the line's.
     suite["cases"][0]["settings"] = {{"--now", "2026-12-13T13:00:00+03:00"}};
     save();

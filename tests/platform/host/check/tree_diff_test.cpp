@@ -91,8 +91,15 @@ TEST(TreeDiffTest, TheCommandExitsOneOnADifferenceAndPrintsJsonOnRequest) {
     EXPECT_EQ(asJson.exitCode, 1);
     EXPECT_EQ(json::parse(asJson.out)[0]["to"], "900");
     EXPECT_EQ(testing_support::runHostInProcess("diff " + q(a)).exitCode, 2);
-    testing_support::writeFile(b, "{");
-    EXPECT_EQ(testing_support::runHostInProcess("diff " + q(a) + " " + q(b)).exitCode, 1);
+    // A file that is missing or is no view tree is the command's usage, never a difference.
+    for (const char* bad : {"{", "[1,2]", "{\"text\":\"860\"}"}) {
+        SCOPED_TRACE(bad);
+        testing_support::writeFile(b, bad);
+        EXPECT_EQ(testing_support::runHostInProcess("diff " + q(a) + " " + q(b)).exitCode, 2);
+    }
+    EXPECT_EQ(testing_support::runHostInProcess("diff " + q(a) + " " + q(dir.path() / "none.json"))
+                  .exitCode,
+              2);
 }
 
 TEST(TreeDiffTest, ATreeNestedPastAnyViewTreeIsRefusedRatherThanOverflowingTheStack) {
@@ -102,7 +109,7 @@ TEST(TreeDiffTest, ATreeNestedPastAnyViewTreeIsRefusedRatherThanOverflowingTheSt
         int depth;
         int status;
     };
-    for (const auto& c : {Case{200000, 1}, Case{600, 1}, Case{500, 0}}) {
+    for (const auto& c : {Case{200000, 2}, Case{600, 2}, Case{500, 0}}) {
         SCOPED_TRACE(c.depth);
         std::string tree;
         for (int i = 0; i < c.depth; ++i) tree += R"({"type":"AnyView","content":)";
@@ -113,12 +120,39 @@ TEST(TreeDiffTest, ATreeNestedPastAnyViewTreeIsRefusedRatherThanOverflowingTheSt
             "diff " + testing_support::shellQuoted(deep.string()) + " " +
             testing_support::shellQuoted(shallow.string()));
         EXPECT_EQ(r.exitCode, c.status) << r.err;
-        if (c.status == 1) {
+        if (c.status == 2) {
             EXPECT_NE(r.err.find("is not a view tree: nested more than 512 levels deep"),
                       std::string::npos)
                 << r.err;
         }
     }
+}
+
+TEST(TreeDiffTest, WideListsPairTheirChildrenWithoutComparingEveryPair) {
+    // Thousands of siblings: reversed, every view but the one that stays in place has moved; one
+    // changed in place, it alone is named; one inserted, it alone is added.
+    std::vector<json> forward, reversed, changed, inserted;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) forward.push_back(text(std::to_string(i)));
+    reversed.assign(forward.rbegin(), forward.rend());
+    changed = forward;
+    changed[1234] = text("changed");
+    inserted = forward;
+    inserted.insert(inserted.begin() + 10, json{{"type", "Spacer"}});
+
+    const auto moves = host::diffTrees(stack(forward), stack(reversed));
+    ASSERT_EQ(moves.size(), static_cast<std::size_t>(n - 1));
+    for (const auto& c : moves) EXPECT_EQ(c.kind, host::TreeChange::Kind::moved);
+    EXPECT_EQ(moves.front().path, "VStack > children[0] > Text");
+    EXPECT_EQ(moves.front().movedTo, "VStack > children[2999] > Text");
+
+    EXPECT_EQ(host::describeChanges(host::diffTrees(stack(forward), stack(changed))),
+              "VStack > children[1234] > Text: text \"1234\" → \"changed\"\n");
+    EXPECT_EQ(host::describeChanges(host::diffTrees(stack(forward), stack(inserted))),
+              "+ VStack > children[10] > Spacer (Spacer)\n");
+    // Views repeated many times pair in order: one removed from the middle is one removal.
+    std::vector<json> same(2000, json{{"type", "Spacer"}}), fewer(1999, json{{"type", "Spacer"}});
+    EXPECT_EQ(host::diffTrees(stack(same), stack(fewer)).size(), 1u);
 }
 
 }  // namespace

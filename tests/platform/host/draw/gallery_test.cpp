@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/toolkit/bitmap.hpp"
 #include "support/host_in_process.hpp"
@@ -106,6 +109,27 @@ TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
     auto bad = runHost("gallery --out " + shellQuoted((dir.path() / "file" / "sub").string()));
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GalleryTest, ProgressForALogIsOneLinePerTenthOnStderrAndLeavesTheOutputAlone) {
+    testing_support::TempDir dir;
+    const auto r = testing_support::runHost(
+        "gallery --progress --scale 1 --os-version 16.0.3 --out " +
+        testing_support::shellQuoted((dir.path() / "g").string()) + " --container " +
+        testing_support::shellQuoted(dir.path().string()));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 72);
+    std::vector<std::string> lines;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("gallery: ", 0) == 0) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 10u) << r.err;
+    EXPECT_EQ(lines.front().rfind("gallery: 8/72 (11%)", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("gallery: 72/72 (100%)", 0), 0u) << lines.back();
 }
 
 }  // namespace
