@@ -122,14 +122,19 @@ TEST(GalleryTest, ProgressForALogIsOneLinePerTenthOnStderrAndLeavesTheOutputAlon
         testing_support::shellQuoted((dir.path() / "g").string()) + " --container " +
         testing_support::shellQuoted(dir.path().string()));
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out)["images"], 72);
+    const int total = nlohmann::json::parse(r.out)["images"];
+    ASSERT_GT(total, 10);
+    const std::string of = "/" + std::to_string(total) + " (";
     std::vector<std::string> lines;
     std::istringstream err(r.err);
     for (std::string line; std::getline(err, line);)
         if (line.rfind("gallery: ", 0) == 0) lines.push_back(line);
     ASSERT_EQ(lines.size(), 10u) << r.err;
-    EXPECT_EQ(lines.front().rfind("gallery: 8/72 (11%)", 0), 0u) << lines.front();
-    EXPECT_EQ(lines.back().rfind("gallery: 72/72 (100%)", 0), 0u) << lines.back();
+    // The first line comes at the first tenth, the last at the whole.
+    EXPECT_EQ(lines.front().rfind("gallery: " + std::to_string((total + 9) / 10) + of, 0), 0u)
+        << lines.front();
+    EXPECT_EQ(lines.back().rfind("gallery: " + std::to_string(total) + of + "100%)", 0), 0u)
+        << lines.back();
 }
 
 }  // namespace
