@@ -3,8 +3,7 @@
 #include "steps_widget.hpp"
 
 int main(int argc, char** argv) {
-    return host::hostMain(argc, argv,
-                          {.widgets = &steps::bundleWidgets,
-                           .app = steps::phoneApp(),
-                           .name = "steps-widgets"});
+    return host::hostMain(
+        argc, argv,
+        {.widgets = &steps::bundleWidgets, .app = steps::phoneApp(), .name = "steps-widgets"});
 }

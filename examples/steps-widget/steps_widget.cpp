@@ -105,14 +105,17 @@ widgetkit::StaticConfiguration<StepsProvider> StepsWidget::body() const {
         .supportedFamilies({WidgetFamily::systemSmall(), WidgetFamily::accessoryCircular()});
 }
 
-std::vector<widgetkit::HostWidget> bundleWidgets() { return StepsBundle::hostWidgets(); }
+std::vector<widgetkit::HostWidget> bundleWidgets() {
+    return StepsBundle::hostWidgets();
+}
 
 widgetkit::HostAppSide phoneApp() {
     widgetkit::HostAppSide app;
     app.suite = kSuiteName;
     app.recordKey = kRecordKey;
-    const std::pair<const char*, StepsRecord> days[] = {
-        {"resting", {0, 10000, 0}}, {"halfway", {5200, 10000, 0}}, {"past-goal", {14250, 10000, 0}}};
+    const std::pair<const char*, StepsRecord> days[] = {{"resting", {0, 10000, 0}},
+                                                        {"halfway", {5200, 10000, 0}},
+                                                        {"past-goal", {14250, 10000, 0}}};
     for (const auto& [name, record] : days)
         app.exampleDays.push_back({name, name, [r = record](std::int64_t start) {
                                        auto dated = r;
