@@ -13,10 +13,20 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+# "ok" for a group of checks, when none of them failed since the last one.
+reported=0
+pass() {
+  if [ "$failures" -eq "$reported" ]; then echo "ok: $*"; fi
+  reported=$failures
+}
 
-# A request that draws with both families (the widget's figures and its labels).
-request=(render --family systemMedium --format png --scale 2 --record "$source/examples/day.json"
+# A request that draws with both families (the widget's figures and its labels), of a record
+# outside the project's folder.
+cat >"$work/day.json" <<'RECORD'
+{"caloriesConsumed":1240,"caloriesGoal":2000,"proteinsConsumed":62,"proteinsGoal":120,
+ "fatsConsumed":41,"fatsGoal":70,"carbsConsumed":150,"carbsGoal":250,"dateEpoch":1797022800}
+RECORD
+request=(render --family systemMedium --format png --scale 2 --record "$work/day.json"
          --now 2026-12-12T12:00:00+03:00 --time-zone Europe/Moscow)
 # Every host below runs from /, with an environment of its own: no path into the source tree or
 # the build, and a font cache of its own.
@@ -57,20 +67,21 @@ cmp -s "$work/installed.png" "$work/reference.png" || fail "installed host: pict
 pass "installed host draws from its own files"
 
 # Commands that draw nothing, and the preview's module, loaded by its command.
-(cd / && clean_env "$host" timeline --record "$source/examples/day.json" >/dev/null) ||
+(cd / && clean_env "$host" timeline --record "$work/day.json" >/dev/null) ||
   fail "installed host: timeline"
 (cd / && clean_env "$host" --version | grep -q '^quillon-widgets ') || fail "installed host: --version"
-(cd / && clean_env timeout 5 "$host" preview --port 0 --record "$source/examples/day.json" \
+(cd / && clean_env timeout 5 "$host" preview --port 0 --record "$work/day.json" \
    >"$work/preview.out" 2>&1) && true
 grep -qi "http://" "$work/preview.out" || fail "installed host: preview did not start: $(head -3 "$work/preview.out")"
 
-# The manual: every listed command has its section, and roff reads it without a warning.
+# The manual: every listed command has its section, and roff reads it without a warning (but
+# for lines it cannot fill evenly: the commands' examples of output are long words).
 man=$prefix/share/man/man1/quillon-widgets.1
-for command in $("$host" --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && /^  [a-z]/ {print $1}' |
+for command in $("$host" --help | sed -n '/^Commands:/,/^$/p' | awk 'NR > 1 && /^  [a-z]/ && $1 != "help" {print $1}' |
                  sort -u); do
   grep -q "^\.SS \"$command" "$man" || fail "manual: no section for $command"
 done
-warnings=$(groff -man -Tutf8 -ww -z "$man" 2>&1 || true)
+warnings=$(groff -man -Tutf8 -ww -Wbreak -z "$man" 2>&1 || true)
 [ -z "$warnings" ] || fail "manual: groff says: $(head -3 <<<"$warnings")"
 pass "manual page"
 

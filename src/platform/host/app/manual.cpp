@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,19 +25,55 @@ bool takesValue(const CLI::Option& o) {
     return o.get_items_expected_max() > 0;
 }
 
-// Text for roff: backslashes and hyphens escaped, and no line read as a request.
+// The code point of the UTF-8 sequence at text[i] and its length in bytes; a length of 0 where
+// no whole sequence starts.
+std::pair<std::uint32_t, std::size_t> codePoint(const std::string& text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+        code = lead & 0x07;
+    }
+    if (length == 0 || i + length > text.size()) return {0, 0};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (next & 0x3F);
+    }
+    return {code, length};
+}
+
+// Text for roff: backslashes and hyphens escaped, every character past ASCII named by its code
+// point (roff reads its input as bytes of Latin-1), and no line read as a request.
 std::string roffText(const std::string& text) {
     std::string out;
     bool lineStart = true;
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (lineStart && (c == '.' || c == '\'')) out += "\\&";
         lineStart = c == '\n';
-        if (c == '\\')
+        const auto [code, length] = codePoint(text, i);
+        if (length > 0) {
+            char name[16];
+            std::snprintf(name, sizeof name, "\\[u%04X]", static_cast<unsigned>(code));
+            out += name;
+            i += length - 1;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            out += "?";  // not UTF-8: never copied through as a byte roff would misread
+        } else if (c == '\\') {
             out += "\\e";
-        else if (c == '-')
+        } else if (c == '-') {
             out += "\\-";
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }

@@ -19,7 +19,8 @@ std::filesystem::path thisProgram() {
 std::filesystem::path moduleFile(const char* file) {
     const std::filesystem::path folder = thisProgram().parent_path();
     std::error_code ec;
-    for (const auto& candidate : {folder / file, folder / kInstalledModuleFolder / file})
+    for (const auto& candidate :
+         {folder / file, (folder / kInstalledModuleFolder / file).lexically_normal()})
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
     return file;
 }

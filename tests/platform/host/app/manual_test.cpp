@@ -2,6 +2,7 @@
 // of another name: its usage, version, errors, manual and completion all say its own name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -33,14 +34,21 @@ TEST(ManualTest, EveryCommandHasItsSectionAndNoLineIsAStrayRequest) {
         if (command == "help") continue;
         EXPECT_NE(manual.out.find(".SS \"" + command), std::string::npos) << command;
     }
+    // roff reads bytes as Latin-1: a character past ASCII in the help (an arrow, a times sign)
+    // is named by its code point.
+    EXPECT_EQ(std::count_if(manual.out.begin(), manual.out.end(),
+                            [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+              0);
+    EXPECT_NE(manual.out.find("\\[u2192]"), std::string::npos);
     // Options are written with escaped hyphens, so that man prints them as typed.
     EXPECT_NE(manual.out.find("\\fB\\-\\-family\\fR \\fIF\\fR"), std::string::npos);
     // A text line never starts with a control character unless it is one of the page's requests.
     const std::regex request("^\\.(TH|SH|SS|TP|PP|B|I|br)( |$)");
     std::istringstream in(manual.out);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && (line[0] == '.' || line[0] == '\''))
+        if (!line.empty() && (line[0] == '.' || line[0] == '\'')) {
             EXPECT_TRUE(std::regex_search(line, request)) << line;
+        }
     }
 }
 
