@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 cmake --preset default
-cmake --build --preset default
+# The host and its modules only: the tests and benchmarks are scripts/test.sh's.
+cmake --build --preset default --target quillon-widgets
 
 bin=./build/quillon-widgets
 container=./build/demo-container

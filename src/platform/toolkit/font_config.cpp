@@ -1,11 +1,13 @@
 #include "platform/toolkit/font_config.hpp"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace toolkit::detail {
 
@@ -13,10 +15,37 @@ namespace {
 
 // Where the set-up puts the two families: Inter from Debian's package, Nunito from the npm
 // package scripts/setup.sh installs.
-constexpr const char* kPackagedFonts[][2] = {
-    {"Inter", "/usr/share/fonts/opentype/inter"},
-    {"Nunito", "/usr/local/share/fonts/truetype/nunito"},
+constexpr const char* kInterFolder = "/usr/share/fonts/opentype/inter";
+constexpr const char* kMachineNunitoFolder = "/usr/local/share/fonts/truetype/nunito";
+
+// An installation's own fonts, from the folder of the library holding this code (its modules'
+// folder, lib/quillon-widgets): share/quillon-widgets/fonts of the same prefix.
+constexpr const char* kInstalledFontFolder = "../../share/quillon-widgets/fonts";
+
+const char kThisLibrary = 0;
+
+std::string installedFontFolder() {
+    Dl_info info{};
+    if (dladdr(&kThisLibrary, &info) == 0 || info.dli_fname == nullptr) return {};
+    std::error_code ec;
+    const auto self = std::filesystem::canonical(info.dli_fname, ec);
+    if (ec) return {};
+    const auto folder = (self.parent_path() / kInstalledFontFolder).lexically_normal();
+    return std::filesystem::is_directory(folder, ec) ? folder.string() : std::string();
+}
+
+struct PackagedFamily {
+    const char* family;
+    std::string folder;
 };
+
+// Nunito from the installation's own folder when there is one, so that an installed program
+// draws with the faces it was installed with, wherever it was moved.
+std::vector<PackagedFamily> packagedFonts() {
+    std::string nunito = installedFontFolder();
+    if (nunito.empty()) nunito = kMachineNunitoFolder;
+    return {{"Inter", kInterFolder}, {"Nunito", nunito}};
+}
 
 // Upright faces only: the toolkit draws no italics, and the display cut is a separate family.
 bool wantedFace(std::string_view file) {
@@ -31,7 +60,7 @@ constexpr std::string_view kRejectedFaces =
     "<selectfont><rejectfont><glob>*/*Italic*</glob><glob>*/InterDisplay*</glob></rejectfont>"
     "</selectfont>";
 
-bool holdsWantedFace(const char* folder) {
+bool holdsWantedFace(const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
         if (entry.is_regular_file(ec) && wantedFace(entry.path().string())) return true;
@@ -78,7 +107,7 @@ void addSystemFamily(FcConfig* own, const char* family) {
 }
 
 // Adds the family's upright faces one by one: each file is opened and scanned.
-void addPackagedFiles(FcConfig* own, const char* folder) {
+void addPackagedFiles(FcConfig* own, const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string file = entry.path().string();
@@ -98,11 +127,11 @@ bool writableFolder(const std::string& folder) {
 
 // The package folders through the cache: each folder's cache is read when it is as new as the
 // folder; otherwise the folder is scanned once and its cache written for the next process.
-FcConfig* cachedConfig(const std::string& cache) {
+FcConfig* cachedConfig(const std::string& cache, const std::vector<PackagedFamily>& fonts) {
     std::string xml = "<fontconfig>";
     xml += kRejectedFaces;
     xml += "<cachedir>" + xmlEscaped(cache) + "</cachedir>";
-    for (const auto& [family, folder] : kPackagedFonts)
+    for (const auto& [family, folder] : fonts)
         if (holdsWantedFace(folder)) xml += "<dir>" + xmlEscaped(folder) + "</dir>";
     xml += "</fontconfig>";
     FcConfig* own = FcConfigCreate();
@@ -119,21 +148,22 @@ FcConfig* cachedConfig(const std::string& cache) {
 // megabytes it keeps.
 FcConfig* makePrivateConfig() {
     const std::string cache = fontCacheFolder();
-    FcConfig* own = writableFolder(cache) ? cachedConfig(cache) : nullptr;
+    const auto fonts = packagedFonts();
+    FcConfig* own = writableFolder(cache) ? cachedConfig(cache, fonts) : nullptr;
     if (own == nullptr) {
         // No cache to keep: the folders are scanned into one that lasts only while the
         // configuration is built, in a folder of this process's own.
         std::string folder =
             (std::filesystem::temp_directory_path() / "quillon-fonts-XXXXXX").string();
         if (mkdtemp(folder.data()) != nullptr) {
-            own = cachedConfig(folder);
+            own = cachedConfig(folder, fonts);
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);
         }
     }
     const bool cached = own != nullptr;
     if (!cached) own = FcConfigCreate();
-    for (const auto& [family, folder] : kPackagedFonts) {
+    for (const auto& [family, folder] : fonts) {
         if (!holdsWantedFace(folder))
             addSystemFamily(own, family);
         else if (!cached)

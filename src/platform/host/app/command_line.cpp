@@ -8,6 +8,7 @@
 #include "platform/foundation/os_version.hpp"
 #include "platform/foundation/platform_context.hpp"
 #include "platform/host/app/commands.hpp"
+#include "platform/host/app/manual.hpp"
 #include "platform/host/cli/command_table.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
@@ -18,7 +19,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* kProgram = "quillon-widgets";
 constexpr const char* kSettingsGroup = "Host settings (every command, anywhere on the line)";
 constexpr std::size_t kColumn = 30;
 
@@ -39,13 +39,14 @@ std::string hostSettingsHelp(const CLI::App& root, const CLI::Formatter& formatt
 // settings every command takes.
 class CommandHelp : public CLI::Formatter {
   public:
-    CommandHelp(const Command& command, const CLI::App& root) : command_(command), root_(root) {
+    CommandHelp(const Command& command, const CLI::App& root, std::string program)
+        : command_(command), root_(root), program_(std::move(program)) {
         column_width(kColumn);
     }
     std::string make_help(const CLI::App* app, std::string,
                           CLI::AppFormatMode mode) const override {
         std::ostringstream o;
-        o << "usage: " << kProgram << " " << command_.path
+        o << "usage: " << program_ << " " << command_.path
           << (command_.synopsis.empty() ? "" : " " + command_.synopsis) << "\n\n"
           << (command_.description.empty() ? command_.summary : command_.description) << "\n"
           << make_positionals(app) << make_groups(app, mode);
@@ -57,17 +58,19 @@ class CommandHelp : public CLI::Formatter {
   private:
     const Command& command_;
     const CLI::App& root_;
+    std::string program_;
 };
 
 // The main help: every command with its usage and summary, then the host settings.
 class MainHelp : public CLI::Formatter {
   public:
-    explicit MainHelp(const std::vector<Command>& commands) : commands_(commands) {
+    MainHelp(const std::vector<Command>& commands, std::string program)
+        : commands_(commands), program_(std::move(program)) {
         column_width(kColumn);
     }
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override {
         std::ostringstream o;
-        o << "usage: " << kProgram << " COMMAND [options] [host settings]\n\n"
+        o << "usage: " << program_ << " COMMAND [options] [host settings]\n\n"
           << kDescription << "\n\nCommands:\n";
         for (const auto& c : commands_) {
             if (!c.listed) continue;
@@ -78,13 +81,14 @@ class MainHelp : public CLI::Formatter {
                                  kColumn);
         CLI::detail::format_help(o, "--version", "the host's version", kColumn);
         o << hostSettingsHelp(*app, *this) << "\n"
-          << kOutput << "\nRun '" << kProgram << " help COMMAND' or '" << kProgram
+          << kOutput << "\nRun '" << program_ << " help COMMAND' or '" << program_
           << " COMMAND --help' for a command's options.\n";
         return o.str();
     }
 
   private:
     const std::vector<Command>& commands_;
+    std::string program_;
 };
 
 std::vector<Command> commandTable() {
@@ -118,19 +122,24 @@ class CommandLine {
   public:
     // Only commands whose first word is on the line are declared: a request pays for its own
     // command, not for every command's options (help names the command it shows, and the list
-    // of commands comes from the table). A command left out could not have been called.
-    explicit CommandLine(const std::vector<std::string>& args)
-        : commands_(commandTable()), root_(kDescription, kProgram) {
-        root_.formatter(std::make_shared<MainHelp>(commands_));
+    // of commands comes from the table). A command left out could not have been called. The
+    // manual and the completion declare them all.
+    CommandLine(const std::vector<std::string>& args, const std::string& program)
+        : commands_(commandTable()),
+          program_(program),
+          version_(program + " " + QW_VERSION + " (simulates system versions up to " +
+                   foundation::kNewestSimulatedVersion.text() + ")"),
+          root_(kDescription, program) {
+        root_.formatter(std::make_shared<MainHelp>(commands_, program));
         root_.allow_extras();
-        root_.set_version_flag("--version", std::string(kProgram) + " " + QW_VERSION +
-                                                " (simulates system versions up to " +
-                                                foundation::kNewestSimulatedVersion.text() + ")");
+        root_.set_version_flag("--version", version_);
         declareOptions(root_, OptionRow::Group::host, settings_);
 
+        const bool every = args.size() == 2 && args[0] == "help" &&
+                           (args[1] == kRoffArgument || args[1] == kBashCompletionArgument);
         for (auto& c : commands_) {
             auto path = words(c.path);
-            if (std::find(args.begin(), args.end(), path.front()) == args.end()) {
+            if (!every && std::find(args.begin(), args.end(), path.front()) == args.end()) {
                 apps_.push_back(nullptr);
                 continue;
             }
@@ -140,7 +149,7 @@ class CommandLine {
             CLI::App* app = parent->add_subcommand(path.back(), c.summary);
             app->fallthrough();
             app->allow_extras();
-            app->formatter(std::make_shared<CommandHelp>(c, root_));
+            app->formatter(std::make_shared<CommandHelp>(c, root_, program));
             c.declare(*app);
             apps_.push_back(app);
         }
@@ -194,6 +203,12 @@ class CommandLine {
             out << root_.help();
             return 0;
         }
+        if (path == kRoffArgument || path == kBashCompletionArgument) {
+            const DeclaredCommands declared{program_,       version_,  kDescription, kOutput,
+                                            kSettingsGroup, commands_, apps_,        root_};
+            out << (path == kRoffArgument ? manualPage(declared) : bashCompletion(declared));
+            return 0;
+        }
         for (std::size_t i = 0; i < commands_.size(); ++i) {
             if (commands_[i].path == path && apps_[i] != nullptr) {
                 out << apps_[i]->help();
@@ -205,6 +220,8 @@ class CommandLine {
 
     std::vector<Command> commands_;
     std::vector<CLI::App*> apps_;  // null for a command whose first word is not on the line
+    std::string program_;
+    std::string version_;
     OptionValues settings_;
     CLI::App root_;
 };
@@ -223,20 +240,20 @@ int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std:
                 resolveOptions({{"os-version", args[2]}}).settings.osVersion);
             return serveWorker(bundle);
         }
-        CommandLine line(args);
+        CommandLine line(args, bundle.name);
         if (args.empty()) {
             err << line.mainHelp();
             return 2;
         }
         return line.run(args, bundle, out, err);
     } catch (const UsageError& e) {
-        err << kProgram << ": " << e.what() << "\n";
+        err << bundle.name << ": " << e.what() << "\n";
         return 2;
     } catch (const InputError& e) {
-        err << kProgram << ": " << e.what() << "\n";
+        err << bundle.name << ": " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
-        err << kProgram << ": " << e.what() << "\n";
+        err << bundle.name << ": " << e.what() << "\n";
         return 1;
     }
 }

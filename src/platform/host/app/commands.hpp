@@ -16,4 +16,9 @@ namespace host {
 int runHost(const std::vector<std::string>& args, const HostBundle& bundle, std::ostream& out,
             std::ostream& err, std::istream& in = std::cin);
 
+// A host program's main: runs the process's command line for `bundle` on the standard streams
+// and returns the exit status. Another project's widgets get a host of their own with it:
+//     int main(int argc, char** argv) { return host::hostMain(argc, argv, myBundle()); }
+int hostMain(int argc, char** argv, const HostBundle& bundle);
+
 }  // namespace host

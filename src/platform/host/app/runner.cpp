@@ -22,14 +22,23 @@ __attribute__((section(".init_array"),
 
 }  // namespace
 
+namespace host {
+
+int hostMain(int argc, char** argv, const HostBundle& bundle) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    const int code = runHost(args, bundle, std::cout, std::cerr);
+    std::cout.flush();
+    return code;
+}
+
+}  // namespace host
+
 namespace widgetkit {
 
 void runWidgetBundle(const std::function<std::vector<HostWidget>()>& widgets,
                      const HostAppSide& app) {
-    std::vector<std::string> args;
-    for (int i = 1; i < gArgc; ++i) args.emplace_back(gArgv[i]);
-    int code = host::runHost(args, host::HostBundle{widgets, app}, std::cout, std::cerr);
-    std::cout.flush();
+    const int code = host::hostMain(gArgc, gArgv, host::HostBundle{widgets, app});
     // A failed request ends the extension here; success returns to the extension's main.
     if (code != 0) std::exit(code);
 }

@@ -22,6 +22,8 @@ struct HostBundle {
     // The host program, started again as a worker for requests of another system version; empty:
     // the running program.
     std::filesystem::path program = {};
+    // The program's name in its help, its messages and its manual.
+    std::string name = "quillon-widgets";
 };
 
 // The static widget of `kind`, or the bundle's first; throws UsageError when there is none.

@@ -16,8 +16,17 @@ std::filesystem::path thisProgram() {
     return ec ? std::filesystem::path("quillon-widgets") : self;
 }
 
+std::filesystem::path moduleFile(const char* file) {
+    const std::filesystem::path folder = thisProgram().parent_path();
+    std::error_code ec;
+    for (const auto& candidate :
+         {folder / file, (folder / kInstalledModuleFolder / file).lexically_normal()})
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    return file;
+}
+
 const void* loadModuleTable(const char* file, const char* symbol, int version) {
-    const std::string path = (thisProgram().parent_path() / file).string();
+    const std::string path = moduleFile(file).string();
     // Lazy: of the module's few hundred imported functions a request calls a fraction, and each
     // one bound at load is a symbol search through every library the module maps. The module is
     // built with the program (its table's version says so), so nothing it calls is missing.
