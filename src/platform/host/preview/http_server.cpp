@@ -55,6 +55,7 @@ struct Connection {
     bool closeAfter = false;
     bool headOnly = false;
     bool toStream = false;  // the answer being written opens a stream
+    bool peerDone = false;  // the client sends no more: what it sent is answered, then closed
     std::string pending;    // the answer to send once a dropped body is read
     std::optional<std::uint64_t> seen;
 };
@@ -327,7 +328,10 @@ struct Server::Impl {
         // the others.
         for (int reads = 0; reads < 8; ++reads) {
             const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-            if (n == 0) return false;
+            if (n == 0) {
+                c.peerDone = true;
+                return c.phase == Phase::busy || c.phase == Phase::writing;
+            }
             if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
             const auto got = static_cast<std::size_t>(n);
             if (c.phase == Phase::idle) {
@@ -390,7 +394,7 @@ struct Server::Impl {
             c.phase = Phase::head;
             begin(id, c, now);
         }
-        return true;
+        return !c.peerDone || (c.phase != Phase::idle && c.phase != Phase::head);
     }
 
     Clock::time_point deadline(const Connection& c) const {
@@ -423,7 +427,7 @@ struct Server::Impl {
             auto next = nextHeartbeat;
             for (auto& [id, c] : connections) {
                 short events = 0;
-                if (c.phase != Phase::busy) events |= POLLIN;
+                if (c.phase != Phase::busy && !c.peerDone) events |= POLLIN;
                 if (!c.out.empty()) events |= POLLOUT;
                 // A connection busy or writing reads no further than its bound.
                 if ((c.phase == Phase::busy || c.phase == Phase::writing) &&

@@ -159,13 +159,16 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsLeaveThePageServedAndItsFiles
     }));
 
     for (auto& f : floods) f.join();
+    // The trickling heads are cut at their deadline, not left to hold the server: wait for it.
+    for (const auto until = Clock::now() + std::chrono::seconds(30);
+         slow.reopened() == 0 && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     done = true;
     page.join();
     slow.stop();
     for (int fd : streams) ::close(fd);
     EXPECT_TRUE(failed.empty()) << failed.front();
     EXPECT_GT(answered.load(), 0);
-    // The trickling heads were cut at their deadline, not left to hold the server.
     EXPECT_GT(slow.reopened(), 0);
     EXPECT_GT(flooded.load(), 0u);
     server.stop();
@@ -204,6 +207,64 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
         return in["record"]["fields"]["caloriesConsumed"] == "444";
     }));
     EXPECT_GT(server.generation(), seen);
+    server.stop();
+}
+
+// What one raw request gets back, whole, once the server closes or 10 s pass.
+std::string askRaw(int port, const std::string& request) {
+    const int fd = hostile::connectLoopback(port, std::chrono::seconds(10));
+    if (fd < 0) return "";
+    hostile::sendAll(fd, request);
+    ::shutdown(fd, SHUT_WR);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return reply;
+}
+
+TEST_F(PreviewHostileTest, HeadsPastTheirBoundsAreRefusedFirstAndRangesAreIgnored) {
+    host::PreviewOptions options;
+    options.now = "2026-12-12T12:00:00+03:00";
+    host::PreviewServer server(extensionBundle(), executor, options);
+    const int port = server.start();
+    const std::string ours = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string many;
+    for (int i = 0; i < 150; ++i) many += "X-" + std::to_string(i) + ": v\r\n";
+    struct Case {
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        // Past the count or the size of headers: refused before the Host is looked at.
+        {"GET /inputs HTTP/1.1\r\nHost: elsewhere\r\n" + many + "\r\n", "HTTP/1.1 431 "},
+        {"GET /inputs HTTP/1.1\r\nHost: elsewhere\r\nX: " + std::string(20000, 'x') + "\r\n\r\n",
+         "HTTP/1.1 431 "},
+        {"GET /inputs HTTP/1.1\r\nHost: elsewhere\r\n\r\n", "HTTP/1.1 403 "},
+        {"GET /inputs HTTP/1.1\r\n" + ours + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "HTTP/1.1 400 "},
+        {"DELETE /inputs HTTP/1.1\r\n" + ours + "Content-Length: 3\r\n\r\nabc", "HTTP/1.1 405 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 60));
+        EXPECT_EQ(askRaw(port, c.request).substr(0, c.status.size()), c.status);
+    }
+    // Thousands of ranges get the whole answer once.
+    std::string ranges = "Range: bytes=0-0";
+    for (int i = 1; i < 2600; ++i) ranges += ",0-0";
+    const std::string picture = "GET /picture/widget/systemSmall?scale=1 HTTP/1.1\r\n" + ours +
+                                "Connection: close\r\n";
+    const std::string whole = askRaw(port, picture + "\r\n");
+    const std::string ranged = askRaw(port, picture + ranges + "\r\n\r\n");
+    EXPECT_EQ(ranged.substr(0, 13), "HTTP/1.1 200 ");
+    EXPECT_EQ(ranged.size(), whole.size());
+    // Two requests in one write are answered in turn on the one connection.
+    const std::string two = "GET /inputs HTTP/1.1\r\n" + ours + "\r\nGET /nowhere HTTP/1.1\r\n" +
+                            ours + "Connection: close\r\n\r\n";
+    const std::string replies = askRaw(port, two);
+    EXPECT_EQ(replies.substr(0, 13), "HTTP/1.1 200 ");
+    EXPECT_NE(replies.find("HTTP/1.1 404 "), std::string::npos);
     server.stop();
 }
 
