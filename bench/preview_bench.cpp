@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/hostile_clients.hpp"
 #include "entry/extension.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/platform_context.hpp"
@@ -29,7 +30,6 @@
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/preview/preview_server.hpp"
 #include "platform/host/store/plist_store.hpp"
-#include "../tests/support/hostile_clients.hpp"
 
 namespace {
 

@@ -322,8 +322,8 @@ std::optional<InputLines::Line> InputLines::next() {
         auto newline = buffer_.find('\n', at_);
         while (newline == std::string::npos && !end_) {
             if (buffer_.size() - at_ > maxLine_)
-                throw InputError(name_ + ":" + std::to_string(number_ + 1) + ": a line longer than " +
-                                 std::to_string(maxLine_ >> 10) + " KiB");
+                throw InputError(name_ + ":" + std::to_string(number_ + 1) +
+                                 ": a line longer than " + std::to_string(maxLine_ >> 10) + " KiB");
             const std::size_t searched = buffer_.size() - at_;
             end_ = !fill();
             newline = buffer_.find('\n', at_ + searched);

@@ -141,9 +141,9 @@ class Reporter {
             if (s.until) j["seconds"] = json::seconds(s.from, *s.until);
             spans.push_back(std::move(j));
         }
-        json::Value summary{{"payloads", payloads_},           {"applied", playback.applied},
-                            {"ignored", playback.ignored},     {"failed", playback.failed},
-                            {"ended", playback.ended},         {"stale", std::move(spans)}};
+        json::Value summary{{"payloads", payloads_},       {"applied", playback.applied},
+                            {"ignored", playback.ignored}, {"failed", playback.failed},
+                            {"ended", playback.ended},     {"stale", std::move(spans)}};
         if (drawing_) {
             mstch::array rows;
             for (auto& [line, row] : rows_) {
@@ -198,9 +198,8 @@ class Reporter {
             }
             if (pictures_ + mine.size() > drawing_->maxPictures) {
                 cappedAt_ = step.line;
-                err_ << "quillon-widgets: drew " << pictures_
-                     << " pictures (--max-pictures " << drawing_->maxPictures
-                     << "); the states from line " << step.line
+                err_ << "quillon-widgets: drew " << pictures_ << " pictures (--max-pictures "
+                     << drawing_->maxPictures << "); the states from line " << step.line
                      << " on are reported without pictures\n";
                 break;
             }
@@ -304,8 +303,9 @@ widgetkit::ActivityArrival readArrival(const widgetkit::HostActivityWidget& widg
     // A date the host cannot print fails its own line; the replay goes on.
     if (delivery)
         if (auto key = outOfRangeDate(*delivery))
-            delivery = foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted,
-                                                 *key, std::string("a date outside ") + kMomentRange};
+            delivery =
+                foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted, *key,
+                                          std::string("a date outside ") + kMomentRange};
     return {line, std::move(delivery)};
 }
 
@@ -386,9 +386,9 @@ Command activityReplayCommand() {
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
         StagedFolder staged(o->out);
-        const std::optional<ReplayDrawing> drawing = ReplayDrawing{
-            staged.path(), draw, (std::filesystem::path(o->out) / "index.html").string(),
-            o->maxPictures};
+        const std::optional<ReplayDrawing> drawing =
+            ReplayDrawing{staged.path(), draw,
+                          (std::filesystem::path(o->out) / "index.html").string(), o->maxPictures};
         const auto playback = replayActivity(r.executor, widget, lines, drawing, r.out, r.err);
         staged.commit();
         return replayStatus(*o, playback, r.err);

@@ -115,7 +115,8 @@ std::vector<AppAction> readAppActions(const std::string& path) {
     // Read a line at a time: the actions are kept, the file's text is not.
     InputLines lines(path);
     std::vector<AppAction> actions;
-    while (const auto l = lines.next()) actions.push_back(readAppAction(l->text, l->number, lines.name()));
+    while (const auto l = lines.next())
+        actions.push_back(readAppAction(l->text, l->number, lines.name()));
     // A log need not be sorted; the app's actions happen in time order, and in file order at one
     // moment.
     std::stable_sort(actions.begin(), actions.end(),

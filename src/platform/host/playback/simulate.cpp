@@ -152,8 +152,8 @@ struct Figure {
 // saved as soon as it is drawn; the figures by request number (from 1).
 std::vector<std::vector<Figure>> drawRequests(Executor& executor,
                                               const widgetkit::HostStaticWidget& widget,
-                                              const playback::Playback& played,
-                                              Drawing& drawing, std::ostream& err) {
+                                              const playback::Playback& played, Drawing& drawing,
+                                              std::ostream& err) {
     struct Job {
         int number;
         widgetkit::WidgetFamily family;

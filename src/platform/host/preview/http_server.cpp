@@ -121,7 +121,8 @@ struct Server::Impl {
     // ---- answers ---------------------------------------------------------------------------
 
     std::string serialize(const Response& r, bool headOnly, bool keepAlive) const {
-        std::string s = "HTTP/1.1 " + std::to_string(r.status) + " " + statusText(r.status) + "\r\n";
+        std::string s =
+            "HTTP/1.1 " + std::to_string(r.status) + " " + statusText(r.status) + "\r\n";
         for (const auto& [k, v] : defaultHeaders) s += k + ": " + v + "\r\n";
         for (const auto& [k, v] : r.headers) s += k + ": " + v + "\r\n";
         s += "Content-Type: " + r.contentType + "\r\n";
@@ -185,8 +186,8 @@ struct Server::Impl {
             return;
         }
         if (!get || head.contentLength > 0) {
-            Response r = refusal(get ? 400 : 405, get ? "a GET request takes no body"
-                                                      : "only GET is served");
+            Response r = refusal(get ? 400 : 405,
+                                 get ? "a GET request takes no body" : "only GET is served");
             r.close = false;
             if (!get) r.headers.push_back({"Allow", "GET, HEAD"});
             const std::size_t buffered = std::min(c.in.size(), head.contentLength);
@@ -439,8 +440,8 @@ struct Server::Impl {
             }
             const auto wait =
                 std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-            if (::poll(fds.data(), fds.size(), static_cast<int>(std::clamp<long long>(wait + 1, 0, 60000))) <
-                    0 &&
+            if (::poll(fds.data(), fds.size(),
+                       static_cast<int>(std::clamp<long long>(wait + 1, 0, 60000))) < 0 &&
                 errno != EINTR)
                 break;
             const auto at = Clock::now();

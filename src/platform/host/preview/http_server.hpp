@@ -65,7 +65,8 @@ class Server {
     using Gate = std::function<std::optional<Response>(const Request&)>;
     // The next message of an event stream, given what it has seen so far (empty at first):
     // empty when there is nothing new; `heartbeat` asks for a line that keeps it open.
-    using StreamNext = std::function<std::string(std::optional<std::uint64_t>& seen, bool heartbeat)>;
+    using StreamNext =
+        std::function<std::string(std::optional<std::uint64_t>& seen, bool heartbeat)>;
 
     Server(Limits limits, std::vector<std::pair<std::string, std::string>> defaultHeaders,
            Gate gate, Handler handler, StreamNext streamNext);

@@ -169,7 +169,8 @@ void PreviewInputs::playRecordFile(bool atStart) {
     } catch (const InputError& e) {
         if (atStart) throw;
         // A file that is gone leaves no record; one that cannot be read keeps the last.
-        const bool gone = !std::filesystem::exists(std::filesystem::symlink_status(options.recordFile));
+        const bool gone =
+            !std::filesystem::exists(std::filesystem::symlink_status(options.recordFile));
         if (gone) removeStoreValue(storePlist(), bundle.app.recordKey);
         std::lock_guard lock(inputsMutex);
         recordError = gone ? "" : e.what();

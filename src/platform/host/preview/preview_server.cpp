@@ -175,8 +175,7 @@ struct PreviewServer::Impl : preview::PreviewInputs {
                 res.contentType = "text/event-stream";
                 res.stream = true;
             } else if (std::regex_match(req.path, match, kPicture)) {
-                const auto request =
-                    readPictureRequest(match[1] == "widget", match[2], req.params);
+                const auto request = readPictureRequest(match[1] == "widget", match[2], req.params);
                 const auto bytes = picture(request);
                 res.headers.push_back({"Cache-Control", "no-store"});
                 res.contentType = "image/png";

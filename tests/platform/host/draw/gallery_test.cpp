@@ -105,7 +105,8 @@ TEST(GalleryTest, AStateThatCannotBeDecodedIsRefusedWithTheDecodersReason) {
     TempDir dir;
     const auto state = dir.path() / "deep.json";
     writeFile(state, std::string(600, '[') + std::string(600, ']'));
-    const auto activity = runHost("activity --presentation lockScreen --state " + shellQuoted(state.string()));
+    const auto activity =
+        runHost("activity --presentation lockScreen --state " + shellQuoted(state.string()));
     const auto gallery = runHost("gallery --scale 1 --state " + shellQuoted(state.string()) +
                                  " --out " + shellQuoted((dir.path() / "g").string()));
     EXPECT_EQ(activity.exitCode, 1);

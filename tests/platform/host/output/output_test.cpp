@@ -5,8 +5,8 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/platform_context.hpp"
-#include "platform/host/output/json_output.hpp"
 #include "platform/host/output/file_io.hpp"
+#include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
 #include "support/test_support.hpp"
 
@@ -98,7 +98,8 @@ TEST(InputLinesTest, LinesAreNumberedAndBoundedWhateverTheChunks) {
         {"", 1024, ""},
         {"\n\n", 1024, ""},
         {wide + "\n" + wide + "\nz\n", 200000, "1:" + wide + "|2:" + wide + "|3:z|"},
-        {"a\n" + wide + "\nz\n", 50000, "1:a|error " + file.string() + ":2: a line longer than 48 KiB"},
+        {"a\n" + wide + "\nz\n", 50000,
+         "1:a|error " + file.string() + ":2: a line longer than 48 KiB"},
         {"a\n" + wide, 50000, "1:a|error " + file.string() + ":2: a line longer than 48 KiB"},
     };
     for (const auto& c : cases) {

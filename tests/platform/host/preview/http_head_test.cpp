@@ -41,7 +41,9 @@ TEST(HttpHeadTest, RefusedPastItsBoundsOrMalformedAndReadOtherwise) {
         {get + "Host: again\r\n\r\n", HeadStatus::Kind::refused, 400},
         {get + " folded\r\n\r\n", HeadStatus::Kind::refused, 400},
         {get + "No colon\r\n\r\n", HeadStatus::Kind::refused, 400},
-        {get + "X: a\x01" "b\r\n\r\n", HeadStatus::Kind::refused, 400},
+        {get + "X: a\x01"
+               "b\r\n\r\n",
+         HeadStatus::Kind::refused, 400},
         {get + "Content-Length: 1e3\r\n\r\n", HeadStatus::Kind::refused, 400},
     };
     for (const auto& c : cases) {

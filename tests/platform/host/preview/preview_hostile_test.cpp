@@ -24,8 +24,8 @@
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/preview/preview_server.hpp"
 #include "platform/host/store/plist_store.hpp"
-#include "support/hostile_clients.hpp"
 #include "support/host_in_process.hpp"
+#include "support/hostile_clients.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -47,7 +47,8 @@ std::string recordJSON(std::int64_t eaten) {
 }
 
 std::string stateJSON(int eaten) {
-    return R"({"eaten":)" + std::to_string(eaten) + R"(,"target":2000,"protein":1,"fat":2,"carbs":3})";
+    return R"({"eaten":)" + std::to_string(eaten) +
+           R"(,"target":2000,"protein":1,"fat":2,"carbs":3})";
 }
 
 // Asks until `done` holds of the inputs, at most `limit`.
@@ -69,8 +70,8 @@ std::vector<int> unreadStreams(int port, int count) {
     for (int i = 0; i < count; ++i) {
         const int fd = hostile::connectLoopback(port);
         if (fd < 0) continue;
-        hostile::sendAll(fd, "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                 "\r\n\r\n");
+        hostile::sendAll(
+            fd, "GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
         fds.push_back(fd);
     }
     return fds;
@@ -123,7 +124,8 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsLeaveThePageServedAndItsFiles
             if (res && res->status == 200)
                 ++answered;
             else if (failed.size() < 5)
-                failed.push_back(res ? std::to_string(res->status) : httplib::to_string(res.error()));
+                failed.push_back(res ? std::to_string(res->status)
+                                     : httplib::to_string(res.error()));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -182,18 +184,16 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
     options.now = "2026-12-12T12:00:00+03:00";
     host::PreviewServer server(extensionBundle(), executor, options);
     const int port = server.start();
-    ASSERT_TRUE(inputsUntil(port, [](const json& in) {
-        return in["record"]["fields"]["caloriesConsumed"] == "111";
-    }));
+    ASSERT_TRUE(inputsUntil(
+        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "111"; }));
     // cp -a c c.new && mv c c.old && mv c.new c, then the store written.
     std::filesystem::copy(c, root.path() / "c.new", std::filesystem::copy_options::recursive);
     std::filesystem::rename(c, root.path() / "c.old");
     std::filesystem::rename(root.path() / "c.new", c);
     const auto before = server.generation();
     host::writeStoreValue(plist, kKey, recordJSON(222), host::StoredKind::data);
-    EXPECT_TRUE(inputsUntil(port, [](const json& in) {
-        return in["record"]["fields"]["caloriesConsumed"] == "222";
-    }));
+    EXPECT_TRUE(inputsUntil(
+        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "222"; }));
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (server.generation() <= before && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -203,9 +203,8 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
     host::writeStoreValue(foundation::UserDefaults::plistPath(root.path() / "c.old", kSuite), kKey,
                           recordJSON(333), host::StoredKind::data);
     host::writeStoreValue(plist, kKey, recordJSON(444), host::StoredKind::data);
-    EXPECT_TRUE(inputsUntil(port, [](const json& in) {
-        return in["record"]["fields"]["caloriesConsumed"] == "444";
-    }));
+    EXPECT_TRUE(inputsUntil(
+        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "444"; }));
     EXPECT_GT(server.generation(), seen);
     server.stop();
 }
@@ -253,8 +252,8 @@ TEST_F(PreviewHostileTest, HeadsPastTheirBoundsAreRefusedFirstAndRangesAreIgnore
     // Thousands of ranges get the whole answer once.
     std::string ranges = "Range: bytes=0-0";
     for (int i = 1; i < 2600; ++i) ranges += ",0-0";
-    const std::string picture = "GET /picture/widget/systemSmall?scale=1 HTTP/1.1\r\n" + ours +
-                                "Connection: close\r\n";
+    const std::string picture =
+        "GET /picture/widget/systemSmall?scale=1 HTTP/1.1\r\n" + ours + "Connection: close\r\n";
     const std::string whole = askRaw(port, picture + "\r\n");
     const std::string ranged = askRaw(port, picture + ranges + "\r\n\r\n");
     EXPECT_EQ(ranged.substr(0, 13), "HTTP/1.1 200 ");
@@ -278,15 +277,15 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsDoNotHoldOffAStopSignal) {
     std::vector<Kind> kinds = {
         {"64 slow senders",
          [](int port) {
-             auto slow = std::make_shared<hostile::SlowSenders>(port, 64,
-                                                                std::chrono::milliseconds(300));
+             auto slow =
+                 std::make_shared<hostile::SlowSenders>(port, 64, std::chrono::milliseconds(300));
              return [slow] { slow->stop(); };
          }},
         {"8 unread event streams and 16 slow senders",
          [](int port) {
              auto fds = unreadStreams(port, 8);
-             auto slow = std::make_shared<hostile::SlowSenders>(port, 16,
-                                                                std::chrono::milliseconds(300));
+             auto slow =
+                 std::make_shared<hostile::SlowSenders>(port, 16, std::chrono::milliseconds(300));
              return [fds, slow] {
                  slow->stop();
                  for (int fd : fds) ::close(fd);
@@ -294,8 +293,9 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsDoNotHoldOffAStopSignal) {
          }},
         {"a flood of header lines",
          [](int port) {
-             auto t = std::make_shared<std::thread>(
-                 [port] { hostile::headerFlood(port, std::size_t{30} << 20, std::chrono::seconds(5)); });
+             auto t = std::make_shared<std::thread>([port] {
+                 hostile::headerFlood(port, std::size_t{30} << 20, std::chrono::seconds(5));
+             });
              return [t] { t->join(); };
          }},
         {"the record file swapped for a FIFO",
@@ -334,8 +334,8 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsDoNotHoldOffAStopSignal) {
         const long before = hostile::memoryOf(child).rss;
         auto end = kind.start(port);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        EXPECT_TRUE(inputsUntil(port, [](const json& in) { return in.is_object(); },
-                                std::chrono::seconds(10)));
+        EXPECT_TRUE(inputsUntil(
+            port, [](const json& in) { return in.is_object(); }, std::chrono::seconds(10)));
         const auto memory = hostile::memoryOf(child);
         const auto signalled = Clock::now();
         kill(child, SIGTERM);
@@ -351,9 +351,10 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsDoNotHoldOffAStopSignal) {
             waitpid(child, &status, 0);
         }
         end();
-        std::printf("[ figure ] under %s: SIGTERM to exit %.0f ms; memory %ld KiB before, "
-                    "peak %ld KiB\n",
-                    kind.name, took, before, memory.peak);
+        std::printf(
+            "[ figure ] under %s: SIGTERM to exit %.0f ms; memory %ld KiB before, "
+            "peak %ld KiB\n",
+            kind.name, took, before, memory.peak);
         EXPECT_TRUE(ended) << "still running 20 s after SIGTERM";
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         EXPECT_LT(memory.peak - before, 64 * 1024) << "KiB grown";
