@@ -52,8 +52,8 @@ inline bool sendAll(int fd, const std::string& bytes) {
 // ending the head; a connection the server closes is opened again, so the pressure stays.
 class SlowSenders {
   public:
-    SlowSenders(int port, int count, std::chrono::milliseconds every) : port_(port) {
-        thread_ = std::thread([this, count, every] {
+    SlowSenders(int port, int count, std::chrono::milliseconds every)
+        : port_(port), thread_([this, count, every] {
             std::vector<int> fds(static_cast<std::size_t>(count), -1);
             const std::string start =
                 "GET /inputs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Slow: ";
@@ -76,8 +76,7 @@ class SlowSenders {
             }
             for (int fd : fds)
                 if (fd >= 0) ::close(fd);
-        });
-    }
+        }) {}
     ~SlowSenders() { stop(); }
     void stop() {
         stop_ = true;

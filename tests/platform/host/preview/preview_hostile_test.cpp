@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -58,7 +60,12 @@ bool inputsUntil(int port, const std::function<bool(const json&)>& done,
     client.set_read_timeout(10, 0);
     for (const auto until = Clock::now() + limit; Clock::now() < until;) {
         const auto res = client.Get("/inputs");
-        if (res && res->status == 200 && done(json::parse(res->body, nullptr, false))) return true;
+        try {
+            if (res && res->status == 200 && done(json::parse(res->body))) return true;
+        } catch (const json::exception& e) {
+            ADD_FAILURE() << e.what() << ": " << res->body.substr(0, 200);
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -135,7 +142,7 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsLeaveThePageServedAndItsFiles
         SCOPED_TRACE(round);
         const auto aside = files.path() / "rec.bak";
         std::filesystem::rename(record, aside);
-        ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
+        EXPECT_EQ(::mkfifo(record.c_str(), 0600), 0) << std::strerror(errno);
         EXPECT_TRUE(inputsUntil(port, [](const json& in) {
             return in["record"]["error"].get<std::string>().find("not a regular file") !=
                    std::string::npos;
@@ -148,13 +155,14 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsLeaveThePageServedAndItsFiles
         std::filesystem::rename(aside, record);
         writeFile(record, recordJSON(300 + round));
         EXPECT_TRUE(inputsUntil(port, [&](const json& in) {
-            return in["record"]["error"] == "" &&
+            // The record is gone for a moment between the FIFO's removal and the file's return.
+            return in["record"]["error"] == "" && in["record"]["fields"].is_object() &&
                    in["record"]["fields"]["caloriesConsumed"] == std::to_string(300 + round);
         }));
     }
     // The state file swapped for one too.
     std::filesystem::remove(state);
-    ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    EXPECT_EQ(::mkfifo(state.c_str(), 0600), 0) << std::strerror(errno);
     EXPECT_TRUE(inputsUntil(port, [](const json& in) {
         return in["state"]["error"].get<std::string>().find("not a regular file") !=
                std::string::npos;
@@ -184,16 +192,20 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
     options.now = "2026-12-12T12:00:00+03:00";
     host::PreviewServer server(extensionBundle(), executor, options);
     const int port = server.start();
-    ASSERT_TRUE(inputsUntil(
-        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "111"; }));
+    ASSERT_TRUE(inputsUntil(port, [](const json& in) {
+        return in["record"]["fields"].is_object() &&
+               in["record"]["fields"]["caloriesConsumed"] == "111";
+    }));
     // cp -a c c.new && mv c c.old && mv c.new c, then the store written.
     std::filesystem::copy(c, root.path() / "c.new", std::filesystem::copy_options::recursive);
     std::filesystem::rename(c, root.path() / "c.old");
     std::filesystem::rename(root.path() / "c.new", c);
     const auto before = server.generation();
     host::writeStoreValue(plist, kKey, recordJSON(222), host::StoredKind::data);
-    EXPECT_TRUE(inputsUntil(
-        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "222"; }));
+    EXPECT_TRUE(inputsUntil(port, [](const json& in) {
+        return in["record"]["fields"].is_object() &&
+               in["record"]["fields"]["caloriesConsumed"] == "222";
+    }));
     const auto until = Clock::now() + std::chrono::seconds(20);
     while (server.generation() <= before && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -203,8 +215,10 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
     host::writeStoreValue(foundation::UserDefaults::plistPath(root.path() / "c.old", kSuite), kKey,
                           recordJSON(333), host::StoredKind::data);
     host::writeStoreValue(plist, kKey, recordJSON(444), host::StoredKind::data);
-    EXPECT_TRUE(inputsUntil(
-        port, [](const json& in) { return in["record"]["fields"]["caloriesConsumed"] == "444"; }));
+    EXPECT_TRUE(inputsUntil(port, [](const json& in) {
+        return in["record"]["fields"].is_object() &&
+               in["record"]["fields"]["caloriesConsumed"] == "444";
+    }));
     EXPECT_GT(server.generation(), seen);
     server.stop();
 }
