@@ -139,8 +139,8 @@ struct Server::Impl {
         ++c.served;
         const bool keepAlive = !c.closeAfter && !r.close && !r.stream &&
                                c.served < limits.maxRequestsPerConnection && !stopping;
-        c.closeAfter = !keepAlive && !r.stream;
         c.toStream = r.stream && !c.headOnly;
+        c.closeAfter = !keepAlive && !c.toStream;
         c.out.assign(serialize(r, c.headOnly, keepAlive));
         c.outAt = 0;
         c.phase = Phase::writing;
