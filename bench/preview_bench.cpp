@@ -2,6 +2,8 @@
 // had (the page's own road: the watch, the event, then the picture), and how many pictures one
 // client gets per second at scale 2, each drawn anew or taken from the cache (items_per_second:
 // per CPU-second of the whole process, client included).
+// Under hostile clients: the page's /inputs while 64 clients trickle their requests a byte at a
+// time, and the process's memory while three connections flood it with 30 MB of header lines.
 // Run on one core as: taskset -c 0 build/preview_bench
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../tests/support/hostile_clients.hpp"
 #include "entry/extension.hpp"
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/platform_context.hpp"
@@ -166,6 +170,70 @@ BENCHMARK(BM_PictureRequests)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// /inputs asked in turn while 64 connections each send a request's line and Host, then one byte a
+// second, never ending their heads. A request that fails or waits past 2 s counts as 2 s.
+void BM_InputsWhileSlowClientsTrickle(benchmark::State& state) {
+    Served served;
+    hostile::SlowSenders slow(served.port, 64, std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    httplib::Client client("127.0.0.1", served.port);
+    client.set_connection_timeout(2, 0);
+    client.set_read_timeout(2, 0);
+    std::vector<double> latencies;
+    int failed = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto res = client.Get("/inputs");
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!res || res->status != 200) ++failed;
+        latencies.push_back(res && res->status == 200 ? ms : std::max(ms, 2000.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    slow.stop();
+    state.counters["p50_ms"] = percentile(latencies, 0.5);
+    state.counters["p99_ms"] = percentile(latencies, 0.99);
+    state.counters["failed"] = failed;
+    state.counters["slow_reopened"] = slow.reopened();
+}
+BENCHMARK(BM_InputsWhileSlowClientsTrickle)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->UseRealTime();
+
+// Three connections at once send header lines of 200 bytes, 10 MB each, reconnecting when the
+// server closes; the process's peak resident memory over what it held before, in MB.
+void BM_HeaderFlood(benchmark::State& state) {
+    Served served;
+    const long before = hostile::memoryOf(::getpid()).rss;
+    {
+        // The peak from here on.
+        std::ofstream("/proc/self/clear_refs") << "5";
+    }
+    std::size_t sent = 0;
+    for (auto _ : state) {
+        std::vector<std::thread> floods;
+        std::vector<std::size_t> each(3);
+        for (std::size_t i = 0; i < each.size(); ++i)
+            floods.emplace_back([&, i] {
+                each[i] = hostile::headerFlood(served.port, std::size_t{10} << 20,
+                                               std::chrono::seconds(60));
+            });
+        for (auto& t : floods) t.join();
+        for (auto n : each) sent += n;
+    }
+    const auto after = hostile::memoryOf(::getpid());
+    httplib::Client client("127.0.0.1", served.port);
+    client.set_read_timeout(5, 0);
+    const auto res = client.Get("/inputs");
+    state.counters["sent_MB"] = static_cast<double>(sent) / (1 << 20);
+    state.counters["peak_growth_MB"] = static_cast<double>(after.peak - before) / 1024;
+    state.counters["growth_after_MB"] = static_cast<double>(after.rss - before) / 1024;
+    state.counters["served_after"] = res && res->status == 200;
+}
+BENCHMARK(BM_HeaderFlood)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -21,7 +21,7 @@ class Lifecycle {
   public:
     explicit Lifecycle(HostActivityValue attributes) : attributes_(std::move(attributes)) {}
 
-    void arrive(const ActivityArrival& arrival) {
+    ActivityStep arrive(const ActivityArrival& arrival) {
         std::optional<DecodingError> error;
         if (!arrival.delivery)
             error = arrival.delivery.error();
@@ -33,8 +33,7 @@ class Lifecycle {
             step.line = arrival.line;
             step.outcome = ActivityOutcome::failed;
             step.error = error;
-            out_.steps.push_back(std::move(step));
-            return;
+            return step;
         }
         const auto& delivery = *arrival.delivery;
         const auto event = *delivery.event;
@@ -68,7 +67,7 @@ class Lifecycle {
             step.attributes = attributes_;
         }
         if (shown_ && !dismissed()) step.stale = shown_->staleDate && *shown_->staleDate <= *clock_;
-        out_.steps.push_back(std::move(step));
+        return step;
     }
 
     ActivityPlayback finish() && {
@@ -124,11 +123,31 @@ class Lifecycle {
 
 }  // namespace
 
+struct ActivityReplay::Impl : Lifecycle {
+    using Lifecycle::Lifecycle;
+};
+
+ActivityReplay::ActivityReplay(const HostActivityValue& defaultAttributes)
+    : impl_(std::make_unique<Impl>(defaultAttributes)) {}
+
+ActivityReplay::~ActivityReplay() = default;
+
+ActivityStep ActivityReplay::arrive(const ActivityArrival& arrival) {
+    return impl_->arrive(arrival);
+}
+
+ActivityPlayback ActivityReplay::finish() && {
+    return std::move(static_cast<Lifecycle&>(*impl_)).finish();
+}
+
 ActivityPlayback playActivity(const std::vector<ActivityArrival>& arrivals,
                               const HostActivityValue& defaultAttributes) {
-    Lifecycle lifecycle(defaultAttributes);
-    for (const auto& arrival : arrivals) lifecycle.arrive(arrival);
-    return std::move(lifecycle).finish();
+    ActivityReplay replay(defaultAttributes);
+    std::vector<ActivityStep> steps;
+    for (const auto& arrival : arrivals) steps.push_back(replay.arrive(arrival));
+    auto played = std::move(replay).finish();
+    played.steps = std::move(steps);
+    return played;
 }
 
 }  // namespace widgetkit

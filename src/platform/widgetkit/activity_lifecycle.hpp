@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,5 +71,23 @@ struct ActivityPlayback {
 // service delivers. `defaultAttributes` are in force until a start brings its own.
 ActivityPlayback playActivity(const std::vector<ActivityArrival>& arrivals,
                               const HostActivityValue& defaultAttributes);
+
+// The same, one push at a time, for pushes read as they come: what it keeps does not grow with
+// their number (only the stale spans, one for each state that went stale, are kept).
+class ActivityReplay {
+  public:
+    explicit ActivityReplay(const HostActivityValue& defaultAttributes);
+    ~ActivityReplay();
+    ActivityReplay(const ActivityReplay&) = delete;
+    ActivityReplay& operator=(const ActivityReplay&) = delete;
+
+    ActivityStep arrive(const ActivityArrival& arrival);
+    // The counts, the stale spans and whether it ended; no steps.
+    ActivityPlayback finish() &&;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace widgetkit

@@ -209,7 +209,7 @@ std::vector<StateInput> readStates(const widgetkit::HostActivityWidget& widget,
     std::vector<StateInput> read;
     for (const auto& [name, caption, bytes] : inputs) {
         auto delivery = widgetkit::readActivityDelivery(widget, bytes);
-        if (!delivery) throw InputError(caption + ": " + delivery.error().description());
+        if (!delivery) throw InputError(caption + ": " + decodingMessage(delivery.error()));
         read.push_back({name, caption, bytes, *delivery});
     }
     return read;

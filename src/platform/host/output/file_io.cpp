@@ -87,11 +87,15 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
         throw InputError("cannot replace " + target.string() + ": not a regular file");
     const std::string temp = temporaryName(target);
     ::unlink(temp.c_str());  // one of ours from a process that had this number before
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // An existing file's copy is made readable by its owner alone, given the file's owner and
+    // then its mode, all before a byte is written: the data is never readable by anyone the
+    // file itself does not let read it. A new file is made with the mode it keeps.
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, existed ? 0600 : 0666);
     if (fd < 0) throw systemError("cannot write " + temp, errno);
     int error = 0;
-    bool ok = writeAll(fd, bytes, error);
-    if (ok && existed) {
+    bool ok = true;
+    if (existed) {
         // The owner first: a change of owner may clear the mode's set-id bits.
         if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
             ::fchown(fd, old.st_uid, old.st_gid) != 0)
@@ -101,6 +105,7 @@ void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
             ok = false;
         }
     }
+    ok = ok && writeAll(fd, bytes, error);
     if (ok && ::fsync(fd) != 0) {
         error = errno;
         ok = false;
@@ -267,6 +272,73 @@ std::string readInputArgument(const std::string& path) {
         return bytes;
     }
     return readFileArgument(path);
+}
+
+InputLines::InputLines(const std::string& path, std::size_t maxLine)
+    : name_(path == "-" ? "standard input" : path), maxLine_(maxLine) {
+    if (path == "-" && gStandardInput != &std::cin) {
+        stream_ = gStandardInput;
+        return;
+    }
+    fd_ = 0;
+    if (path != "-") {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) throw systemError("cannot read " + path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (fd_ != 0) ::close(fd_);
+        throw InputError("cannot read " + path + ": it is a folder, not a file");
+    }
+}
+
+InputLines::~InputLines() {
+    if (fd_ > 0) ::close(fd_);
+}
+
+bool InputLines::fill() {
+    buffer_.erase(0, at_);
+    at_ = 0;
+    char chunk[65536];
+    std::size_t got = 0;
+    if (stream_ != nullptr) {
+        stream_->read(chunk, sizeof chunk);
+        got = static_cast<std::size_t>(stream_->gcount());
+        if (stream_->bad()) throw InputError("cannot read " + name_);
+    } else {
+        ssize_t n = 0;
+        do {
+            n = ::read(fd_, chunk, sizeof chunk);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) throw systemError("cannot read " + name_, errno);
+        got = static_cast<std::size_t>(n);
+    }
+    buffer_.append(chunk, got);
+    return got > 0;
+}
+
+std::optional<InputLines::Line> InputLines::next() {
+    for (;;) {
+        auto newline = buffer_.find('\n', at_);
+        while (newline == std::string::npos && !end_) {
+            if (buffer_.size() - at_ > maxLine_)
+                throw InputError(name_ + ":" + std::to_string(number_ + 1) +
+                                 ": a line longer than " + std::to_string(maxLine_ >> 10) + " KiB");
+            const std::size_t searched = buffer_.size() - at_;
+            end_ = !fill();
+            newline = buffer_.find('\n', at_ + searched);
+        }
+        if (newline == std::string::npos && at_ == buffer_.size()) return std::nullopt;
+        const std::size_t stop = newline == std::string::npos ? buffer_.size() : newline;
+        std::string_view line(buffer_.data() + at_, stop - at_);
+        at_ = newline == std::string::npos ? stop : stop + 1;
+        ++number_;
+        if (line.size() > maxLine_)
+            throw InputError(name_ + ":" + std::to_string(number_) + ": a line longer than " +
+                             std::to_string(maxLine_ >> 10) + " KiB");
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") != std::string_view::npos) return Line{number_, line};
+    }
 }
 
 std::filesystem::path outputFolder(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <istream>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,40 @@ std::string readFileArgument(const std::string& path, std::size_t maxBytes = std
 
 // The bytes of FILE, or of the request's standard input for "-"; throws InputError with one line.
 std::string readInputArgument(const std::string& path);
+
+// The lines of a file argument (or of the request's standard input for "-") read as they come:
+// what is held is the longest line, never the whole input. Lines are numbered from 1; blank ones
+// are skipped but counted, and a "\r" before the newline is dropped.
+class InputLines {
+  public:
+    // Throws InputError when the file cannot be opened or is a folder.
+    explicit InputLines(const std::string& path, std::size_t maxLine = std::size_t{1} << 20);
+    ~InputLines();
+    InputLines(const InputLines&) = delete;
+    InputLines& operator=(const InputLines&) = delete;
+
+    struct Line {
+        int number;
+        std::string_view text;  // lasts until the next call
+    };
+    // The next line that is not blank; none at the end. Throws InputError for a line longer than
+    // the bound or a read that fails.
+    std::optional<Line> next();
+    // "standard input" or the path, for messages.
+    const std::string& name() const { return name_; }
+
+  private:
+    bool fill();
+
+    int fd_ = -1;
+    std::istream* stream_ = nullptr;
+    std::string name_;
+    std::size_t maxLine_;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    int number_ = 0;
+    bool end_ = false;
+};
 
 // The standard input of the request being served ("-" as a file argument); std::cin unless the
 // caller of the host's entry hands another stream. Restored when the scope ends.

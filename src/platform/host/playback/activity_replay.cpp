@@ -48,6 +48,8 @@ constexpr const char* kFooter =
     "  {\"line\":N,\"result\":\"failed\",\"error\":\"keyNotFound: \\\"carbs\\\"\"}\n"
     "  {\"summary\":{\"payloads\":N,\"applied\":N,\"ignored\":N,\"failed\":N,\"ended\":true,\n"
     "   \"stale\":[{\"line\":N,\"from\":T,\"until\":T,\"seconds\":S}]}}\n"
+    "With --out, \"pictures\" is left out of the states past --max-pictures, and the summary\n"
+    "counts the \"pictures\" drawn.\n"
     "\"stale\" on a line tells whether the state shown after it is past its stale-date (absent\n"
     "while nothing is shown); a stale span belongs to the state applied on \"line\", and its\n"
     "\"until\" is null when nothing replaced or dismissed that state by the end of the replay.\n";
@@ -73,7 +75,8 @@ constexpr const char* kPageBody = R"({{#rows}}
 <div class="detail">{{detail}}</div>
 </div>
 </div>
-{{/rows}})";
+{{/rows}}
+{{#more}}<p class="skipped">{{more}}</p>{{/more}})";
 
 std::string why(const ActivityStep& step) {
     switch (*step.ignored) {
@@ -118,83 +121,132 @@ struct Drawn {
     double width;
 };
 
-// Every applied state drawn in each presentation the phone has, through the executor on every
-// core, each picture saved as soon as it is drawn; the figures by the payload's line.
-std::map<int, std::vector<Drawn>> drawSteps(Executor& executor,
-                                            const widgetkit::ActivityPlayback& playback,
-                                            const std::filesystem::path& dir,
-                                            const DrawRequest& base) {
-    struct Job {
-        const ActivityStep* step;
-        std::string presentation;
-    };
-    std::vector<Job> jobs;
-    for (const auto& step : playback.steps) {
-        if (step.outcome != ActivityOutcome::applied) continue;
-        for (auto presentation : kActivityPresentations) {
-            // A phone without an island shows the activity on its lock screen alone.
-            if (inIsland(presentation) && !base.draw.device->dynamicIsland) continue;
-            jobs.push_back({&step, std::string(toString(presentation))});
+// Steps are drawn a batch at a time, on every core, and reported in their order.
+constexpr std::size_t kBatch = 32;
+
+// The report written as the pushes are read: each step's line printed once its pictures are
+// drawn, the filmstrip's rows kept only for the steps that have pictures.
+class Reporter {
+  public:
+    Reporter(Executor& executor, const std::optional<ReplayDrawing>& drawing, std::ostream& out,
+             std::ostream& err)
+        : executor_(executor), drawing_(drawing), out_(out), err_(err) {}
+
+    void add(widgetkit::ActivityStep step) {
+        ++payloads_;
+        batch_.push_back(std::move(step));
+        if (!drawing_ || batch_.size() >= kBatch) flush();
+    }
+
+    void finish(const widgetkit::ActivityPlayback& playback) {
+        flush();
+        json::Value spans = json::Value::array();
+        for (const auto& s : playback.stale) {
+            json::Value j{{"line", s.line}, {"from", json::moment(s.from)}};
+            j["until"] = s.until ? json::Value(json::moment(*s.until)) : json::Value(nullptr);
+            if (s.until) j["seconds"] = json::seconds(s.from, *s.until);
+            spans.push_back(std::move(j));
         }
+        json::Value summary{{"payloads", payloads_},       {"applied", playback.applied},
+                            {"ignored", playback.ignored}, {"failed", playback.failed},
+                            {"ended", playback.ended},     {"stale", std::move(spans)}};
+        if (drawing_) {
+            mstch::array rows;
+            for (auto& [line, row] : rows_) {
+                row["wentStale"] = std::any_of(playback.stale.begin(), playback.stale.end(),
+                                               [&](const auto& s) { return s.line == line; });
+                rows.push_back(std::move(row));
+            }
+            summary["pictures"] = pictures_;
+            page::Page p{"Live activity replay",
+                         "Live activity replay",
+                         "Payloads in the order they arrived · time zone " +
+                             foundation::currentTimeZoneName() +
+                             " · a red edge marks a state that went stale while it was shown",
+                         kPageStyle,
+                         kPageBody,
+                         mstch::map{{"rows", std::move(rows)},
+                                    {"more", cappedAt_ ? "The payloads from line " +
+                                                             std::to_string(cappedAt_) +
+                                                             " on are in the JSON Lines report "
+                                                             "only: --max-pictures " +
+                                                             std::to_string(drawing_->maxPictures)
+                                                       : std::string()}}};
+            writeOutput((drawing_->dir / "index.html").string(), page::render(p));
+            summary["index"] = drawing_->index;
+        }
+        json::print(out_, json::Value{{"summary", std::move(summary)}});
     }
-    std::map<int, std::vector<Drawn>> drawn;
-    const std::function<Drawn(std::size_t)> work = [&](std::size_t i) {
-        const Job& job = jobs[i];
-        DrawRequest request = base;
-        request.subject = ActivitySubject{job.presentation, job.step->delivery->state.json,
-                                          job.step->attributes.json};
-        const DrawResult result = executor.execute(request);
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "%03d-", job.step->line);
-        const std::string file = prefix + job.presentation + fileExtension(base.draw.format);
-        savePicture((dir / file).string(), *result.picture);
-        return Drawn{job.presentation, file, result.picture->points.width};
-    };
-    const std::function<void(std::size_t, Drawn*, std::exception_ptr)> deliver =
-        [&](std::size_t i, Drawn* d, std::exception_ptr error) {
-            if (error) std::rethrow_exception(error);
-            drawn[jobs[i].step->line].push_back(std::move(*d));
+
+  private:
+    void flush() {
+        const auto drawn = drawing_ ? draw() : std::map<int, std::vector<Drawn>>{};
+        for (const auto& step : batch_) report(step, drawn);
+        batch_.clear();
+    }
+
+    // The batch's applied states drawn in each presentation the phone has, while the pictures
+    // stay within the bound; the figures by the payload's line.
+    std::map<int, std::vector<Drawn>> draw() {
+        struct Job {
+            const ActivityStep* step;
+            std::string presentation;
         };
-    runInOrder(jobs.size(), work, deliver);
-    return drawn;
-}
-
-}  // namespace
-
-std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivityWidget& widget,
-                                                     std::string_view text) {
-    std::vector<widgetkit::ActivityArrival> arrivals;
-    for (const auto& line : nonBlankLines(text)) {
-        auto delivery = widgetkit::readActivityDelivery(widget, line.text);
-        // A date the host cannot print fails its own line; the replay goes on.
-        if (delivery)
-            if (auto key = outOfRangeDate(*delivery))
-                delivery =
-                    foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted, *key,
-                                              std::string("a date outside ") + kMomentRange};
-        arrivals.push_back({line.number, std::move(delivery)});
+        const DrawRequest& base = drawing_->draw;
+        std::vector<Job> jobs;
+        for (const auto& step : batch_) {
+            if (step.outcome != ActivityOutcome::applied || cappedAt_) continue;
+            std::vector<Job> mine;
+            for (auto presentation : kActivityPresentations) {
+                // A phone without an island shows the activity on its lock screen alone.
+                if (inIsland(presentation) && !base.draw.device->dynamicIsland) continue;
+                mine.push_back({&step, std::string(toString(presentation))});
+            }
+            if (pictures_ + mine.size() > drawing_->maxPictures) {
+                cappedAt_ = step.line;
+                err_ << "quillon-widgets: drew " << pictures_ << " pictures (--max-pictures "
+                     << drawing_->maxPictures << "); the states from line " << step.line
+                     << " on are reported without pictures\n";
+                break;
+            }
+            pictures_ += mine.size();
+            jobs.insert(jobs.end(), mine.begin(), mine.end());
+        }
+        std::map<int, std::vector<Drawn>> drawn;
+        const std::function<Drawn(std::size_t)> work = [&](std::size_t i) {
+            const Job& job = jobs[i];
+            DrawRequest request = base;
+            request.subject = ActivitySubject{job.presentation, job.step->delivery->state.json,
+                                              job.step->attributes.json};
+            const DrawResult result = executor_.execute(request);
+            char prefix[16];
+            std::snprintf(prefix, sizeof prefix, "%03d-", job.step->line);
+            const std::string file = prefix + job.presentation + fileExtension(base.draw.format);
+            savePicture((drawing_->dir / file).string(), *result.picture);
+            return Drawn{job.presentation, file, result.picture->points.width};
+        };
+        const std::function<void(std::size_t, Drawn*, std::exception_ptr)> deliver =
+            [&](std::size_t i, Drawn* d, std::exception_ptr error) {
+                if (error) std::rethrow_exception(error);
+                drawn[jobs[i].step->line].push_back(std::move(*d));
+            };
+        runInOrder(jobs.size(), work, deliver);
+        return drawn;
     }
-    return arrivals;
-}
 
-void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playback,
-                  const std::optional<std::filesystem::path>& outDir, const DrawRequest& draw,
-                  std::ostream& out, const std::string& index) {
-    const auto drawnSteps =
-        outDir ? drawSteps(executor, playback, *outDir, draw) : std::map<int, std::vector<Drawn>>{};
-    mstch::array rows;
-    for (const auto& step : playback.steps) {
+    void report(const ActivityStep& step, const std::map<int, std::vector<Drawn>>& drawn) {
+        const bool onPage = drawing_ && (!cappedAt_ || step.line < cappedAt_);
         if (step.outcome == ActivityOutcome::failed) {
             const std::string message = decodingMessage(*step.error);
-            json::print(out,
+            json::print(out_,
                         json::Value{{"line", step.line}, {"result", "failed"}, {"error", message}});
-            rows.push_back(mstch::map{{"line", step.line},
-                                      {"title", std::string("failed")},
-                                      {"detail", message},
-                                      {"skipped", true},
-                                      {"wentStale", false},
-                                      {"pictures", mstch::array{}}});
-            continue;
+            if (onPage)
+                rows_.emplace_back(step.line, mstch::map{{"line", step.line},
+                                                         {"title", std::string("failed")},
+                                                         {"detail", message},
+                                                         {"skipped", true},
+                                                         {"pictures", mstch::array{}}});
+            return;
         }
         json::Value line{{"line", step.line},
                          {"event", std::string(widgetkit::toString(*step.event))},
@@ -217,52 +269,65 @@ void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playbac
             if (delivery.staleDate) detail += " · stale from " + json::moment(*delivery.staleDate);
         }
         if (step.stale) line["stale"] = *step.stale;
-        if (outDir && step.outcome == ActivityOutcome::applied) {
+        if (onPage && step.outcome == ActivityOutcome::applied) {
             json::Value files;
-            const auto found = drawnSteps.find(step.line);
-            for (const auto& d : found == drawnSteps.end() ? std::vector<Drawn>{} : found->second) {
+            const auto found = drawn.find(step.line);
+            for (const auto& d : found == drawn.end() ? std::vector<Drawn>{} : found->second) {
                 files[d.presentation] = d.file;
                 pictures.push_back(mstch::map{
                     {"file", d.file}, {"width", std::to_string(static_cast<long>(d.width))}});
             }
             line["pictures"] = std::move(files);
         }
-        json::print(out, line);
-        const bool wentStale = std::any_of(playback.stale.begin(), playback.stale.end(),
-                                           [&](const auto& s) { return s.line == step.line; });
-        rows.push_back(mstch::map{{"line", step.line},
-                                  {"title", clockTime(step.timestamp) + " " +
-                                                std::string(widgetkit::toString(*step.event))},
-                                  {"detail", detail},
-                                  {"skipped", step.outcome != ActivityOutcome::applied},
-                                  {"wentStale", wentStale},
-                                  {"hasPictures", !pictures.empty()},
-                                  {"pictures", std::move(pictures)}});
+        json::print(out_, line);
+        if (onPage)
+            rows_.emplace_back(
+                step.line, mstch::map{{"line", step.line},
+                                      {"title", clockTime(step.timestamp) + " " +
+                                                    std::string(widgetkit::toString(*step.event))},
+                                      {"detail", detail},
+                                      {"skipped", step.outcome != ActivityOutcome::applied},
+                                      {"hasPictures", !pictures.empty()},
+                                      {"pictures", std::move(pictures)}});
     }
 
-    json::Value spans = json::Value::array();
-    for (const auto& s : playback.stale) {
-        json::Value j{{"line", s.line}, {"from", json::moment(s.from)}};
-        j["until"] = s.until ? json::Value(json::moment(*s.until)) : json::Value(nullptr);
-        if (s.until) j["seconds"] = json::seconds(s.from, *s.until);
-        spans.push_back(std::move(j));
-    }
-    json::Value summary{{"payloads", playback.steps.size()}, {"applied", playback.applied},
-                        {"ignored", playback.ignored},       {"failed", playback.failed},
-                        {"ended", playback.ended},           {"stale", std::move(spans)}};
-    if (outDir) {
-        page::Page p{"Live activity replay",
-                     "Live activity replay",
-                     "Payloads in the order they arrived · time zone " +
-                         foundation::currentTimeZoneName() +
-                         " · a red edge marks a state that went stale while it was shown",
-                     kPageStyle,
-                     kPageBody,
-                     mstch::map{{"rows", std::move(rows)}}};
-        writeOutput((*outDir / "index.html").string(), page::render(p));
-        summary["index"] = index.empty() ? (*outDir / "index.html").string() : index;
-    }
-    json::print(out, json::Value{{"summary", std::move(summary)}});
+    Executor& executor_;
+    const std::optional<ReplayDrawing>& drawing_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::vector<ActivityStep> batch_;
+    std::vector<std::pair<int, mstch::map>> rows_;  // by the payload's line
+    std::size_t payloads_ = 0;
+    std::size_t pictures_ = 0;
+    int cappedAt_ = 0;  // the line of the first state left undrawn
+};
+
+}  // namespace
+
+widgetkit::ActivityArrival readArrival(const widgetkit::HostActivityWidget& widget,
+                                       std::string_view text, int line) {
+    auto delivery = widgetkit::readActivityDelivery(widget, text);
+    // A date the host cannot print fails its own line; the replay goes on.
+    if (delivery)
+        if (auto key = outOfRangeDate(*delivery))
+            delivery =
+                foundation::DecodingError{foundation::DecodingError::Kind::dataCorrupted, *key,
+                                          std::string("a date outside ") + kMomentRange};
+    return {line, std::move(delivery)};
+}
+
+widgetkit::ActivityPlayback replayActivity(Executor& executor,
+                                           const widgetkit::HostActivityWidget& widget,
+                                           InputLines& lines,
+                                           const std::optional<ReplayDrawing>& drawing,
+                                           std::ostream& out, std::ostream& err) {
+    widgetkit::ActivityReplay replay(widget.defaultAttributes());
+    Reporter reporter(executor, drawing, out, err);
+    while (const auto line = lines.next())
+        reporter.add(replay.arrive(readArrival(widget, line->text, line->number)));
+    auto playback = std::move(replay).finish();
+    reporter.finish(playback);
+    return playback;
 }
 
 namespace {
@@ -271,6 +336,7 @@ struct ReplayOptions {
     std::string file;
     std::string out;
     bool strict = false;
+    std::size_t maxPictures = 2000;
     OptionValues draw;
 };
 
@@ -289,7 +355,9 @@ Command activityReplayCommand() {
     auto o = std::make_shared<ReplayOptions>();
     Command c;
     c.path = "activity replay";
-    c.synopsis = "FILE|- [--strict] [--out DIR [--format png|svg] [--scale 1|2|3] [--device D]]";
+    c.synopsis =
+        "FILE|- [--strict] [--out DIR [--max-pictures N] [--format png|svg] [--scale 1|2|3]\n"
+        "                              [--device D]]";
     c.summary = "the live activity played from a file of push payloads";
     c.description = kDescription;
     c.footer = kFooter;
@@ -303,6 +371,11 @@ Command activityReplayCommand() {
         app.add_flag("--strict", o->strict,
                      "exit 1 when a payload failed or was ignored (for CI); the\n"
                      "report is printed whole first");
+        app.add_option("--max-pictures", o->maxPictures,
+                       "with --out, draw at most N pictures (default 2000); the states\n"
+                       "after them are reported without pictures")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber.description(""));
         declareOptions(app, OptionRow::Group::drawing, o->draw, {"png", "svg"});
     };
     c.run = [o](const Invocation& r) {
@@ -311,18 +384,19 @@ Command activityReplayCommand() {
         const DrawRequest draw{ActivitySubject{}, options.settings, options.draw, true, false};
         const auto all = r.bundle.widgets();
         const auto& widget = activityWidget(all);
-        const std::string text = readInputArgument(o->file);
-        const auto playback =
-            widgetkit::playActivity(readArrivals(widget, text), widget.defaultAttributes());
+        InputLines lines(o->file);
         if (o->out.empty()) {
-            reportReplay(r.executor, playback, std::nullopt, draw, r.out);
+            const auto playback =
+                replayActivity(r.executor, widget, lines, std::nullopt, r.out, r.err);
             return replayStatus(*o, playback, r.err);
         }
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
         StagedFolder staged(o->out);
-        reportReplay(r.executor, playback, staged.path(), draw, r.out,
-                     (std::filesystem::path(o->out) / "index.html").string());
+        const std::optional<ReplayDrawing> drawing =
+            ReplayDrawing{staged.path(), draw,
+                          (std::filesystem::path(o->out) / "index.html").string(), o->maxPictures};
+        const auto playback = replayActivity(r.executor, widget, lines, drawing, r.out, r.err);
         staged.commit();
         return replayStatus(*o, playback, r.err);
     };

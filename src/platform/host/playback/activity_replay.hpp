@@ -9,20 +9,32 @@
 #include <string_view>
 
 #include "platform/host/draw/executor.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/widgetkit/activity_lifecycle.hpp"
 
 namespace host {
 
-// The payloads of a JSON Lines text, numbered by line, read for `widget`.
-std::vector<widgetkit::ActivityArrival> readArrivals(const widgetkit::HostActivityWidget& widget,
-                                                     std::string_view text);
+// One line of push payloads read for `widget`: a date the host cannot print fails its line.
+widgetkit::ActivityArrival readArrival(const widgetkit::HostActivityWidget& widget,
+                                       std::string_view text, int line);
 
-// Prints the playback as JSON Lines, one per payload then a summary; with `outDir` each applied
-// state is drawn in every presentation (through `executor`, with the settings and options of
-// `draw`) and the folder gets an index.html filmstrip; the summary names the page as `index`
-// (where the folder ends up when it is built aside), else as written.
-void reportReplay(Executor& executor, const widgetkit::ActivityPlayback& playback,
-                  const std::optional<std::filesystem::path>& outDir, const DrawRequest& draw,
-                  std::ostream& out, const std::string& index = {});
+// Where a replay draws: the folder, the request each picture starts from, where the page ends
+// up (as the summary names it), and the most pictures drawn.
+struct ReplayDrawing {
+    std::filesystem::path dir;
+    DrawRequest draw;
+    std::string index;
+    std::size_t maxPictures = 2000;
+};
+
+// Plays the push payloads of `lines` as they are read and prints the playback as JSON Lines,
+// one per payload then a summary. With `drawing` each applied state is drawn in every
+// presentation the phone has, until the bound, and the folder gets an index.html filmstrip; a
+// note on `err` says where the drawing stopped. What is held does not grow with the lines.
+widgetkit::ActivityPlayback replayActivity(Executor& executor,
+                                           const widgetkit::HostActivityWidget& widget,
+                                           InputLines& lines,
+                                           const std::optional<ReplayDrawing>& drawing,
+                                           std::ostream& out, std::ostream& err);
 
 }  // namespace host

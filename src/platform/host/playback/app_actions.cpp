@@ -30,21 +30,6 @@ constexpr std::pair<AppAction::Kind, const char*> kActionNames[] = {
 
 }  // namespace
 
-std::vector<NumberedLine> nonBlankLines(std::string_view text) {
-    std::vector<NumberedLine> lines;
-    int number = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") != std::string_view::npos)
-            lines.push_back({number, line});
-    }
-    return lines;
-}
-
 const char* nameOf(AppAction::Kind kind) {
     for (const auto& [k, name] : kActionNames)
         if (k == kind) return name;
@@ -127,11 +112,11 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
 }
 
 std::vector<AppAction> readAppActions(const std::string& path) {
-    const std::string text = readInputArgument(path);
-    const std::string name = path == "-" ? "standard input" : path;
+    // Read a line at a time: the actions are kept, the file's text is not.
+    InputLines lines(path);
     std::vector<AppAction> actions;
-    for (const auto& l : nonBlankLines(text))
-        actions.push_back(readAppAction(l.text, l.number, name));
+    while (const auto l = lines.next())
+        actions.push_back(readAppAction(l->text, l->number, lines.name()));
     // A log need not be sorted; the app's actions happen in time order, and in file order at one
     // moment.
     std::stable_sort(actions.begin(), actions.end(),

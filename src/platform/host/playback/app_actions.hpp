@@ -21,13 +21,6 @@ const char* nameOf(AppAction::Kind kind);
 // "the app wrote a snapshot (line 3)": for stale spans and captions.
 std::string describe(const AppAction& action);
 
-// The lines of a JSON Lines text, numbered from 1; blank lines are left out but keep their number.
-struct NumberedLine {
-    int number;
-    std::string_view text;
-};
-std::vector<NumberedLine> nonBlankLines(std::string_view text);
-
 // One line of actions; throws InputError naming `file` and the line.
 AppAction readAppAction(std::string_view text, int line, const std::string& file);
 // The actions of FILE (or standard input for "-") in time order, in file order at one moment.

@@ -142,6 +142,8 @@ struct Drawing {
     RequestSettings settings;
     DrawOptions options;
     std::string index;  // where the page ends up, as printed
+    std::size_t maxPictures = 2000;
+    int drawnRequests = 0;  // the requests drawn, from the first: those within the bound
 };
 
 struct Figure {
@@ -154,9 +156,8 @@ struct Figure {
 // saved as soon as it is drawn; the figures by request number (from 1).
 std::vector<std::vector<Figure>> drawRequests(Executor& executor,
                                               const widgetkit::HostStaticWidget& widget,
-                                              const playback::Playback& played,
-                                              const Drawing& drawing, std::ostream& err,
-                                              bool forcedProgress) {
+                                              const playback::Playback& played, Drawing& drawing,
+                                              std::ostream& err, bool forcedProgress) {
     struct Job {
         int number;
         widgetkit::WidgetFamily family;
@@ -167,6 +168,14 @@ std::vector<std::vector<Figure>> drawRequests(Executor& executor,
     for (const auto& event : played.events)
         if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
             requests = std::max(requests, r->number);
+            if (drawing.drawnRequests + 1 != r->number) continue;
+            if (jobs.size() + drawing.families.size() > drawing.maxPictures) {
+                err << "quillon-widgets: drew " << jobs.size() << " pictures (--max-pictures "
+                    << drawing.maxPictures << "); the requests from " << json::moment(r->at)
+                    << " on are reported without pictures\n";
+                continue;
+            }
+            drawing.drawnRequests = r->number;
             for (const auto& family : drawing.families)
                 jobs.push_back({r->number, family, &r->shown});
         }
@@ -389,7 +398,7 @@ void report(const playback::Span& span, const playback::Playback& played,
             if (span.budget) line["counted"] = r->counted;
             Column column{
                 r->at, r->trigger + (r->deferred ? ", deferred by the budget" : ""), &source, {}};
-            if (drawing) {
+            if (drawing && r->number <= drawing->drawnRequests) {
                 json::Value pictures;
                 for (const auto& f : drawn.at(static_cast<std::size_t>(r->number))) {
                     pictures[f.family] = f.file;
@@ -440,6 +449,7 @@ struct SimulateOptions {
     std::string kind;
     std::string failOnStale;
     bool progress = false;
+    std::size_t maxPictures = 2000;
     OptionValues draw;
     CLI::Option* lateOption = nullptr;
     CLI::Option* failOnStaleOption = nullptr;
@@ -487,8 +497,9 @@ Command simulateCommand() {
     c.synopsis =
         "--from TIME --until TIME [--writes FILE|-] [--late SECONDS] [--fail-on-stale S]\n"
         "                              [--budget N [--seed S]]\n"
-        "                              [--family F ...] [--out DIR [--format png|svg]\n"
-        "                              [--scale 1|2|3] [--device D]] [--kind KIND]";
+        "                              [--family F ...] [--out DIR [--max-pictures N]\n"
+        "                              [--format png|svg] [--scale 1|2|3] [--device D]]\n"
+        "                              [--kind KIND]";
     c.summary =
         "the widget's timeline played over virtual time against the\n"
         "phone app's writes, with the spans it showed stale data";
@@ -517,6 +528,11 @@ Command simulateCommand() {
                        "the widget drawn at every request in each family, with an\n"
                        "index.html filmstrip marking the stale spans")
             ->type_name("DIR");
+        app.add_option("--max-pictures", o->maxPictures,
+                       "with --out, draw at most N pictures (default 2000); the\n"
+                       "requests after them are reported without pictures")
+            ->type_name("N")
+            ->check(CLI::NonNegativeNumber.description(""));
         app.add_option("--kind", o->kind, "the widget to play (default the bundle's first)")
             ->type_name("KIND");
         o->failOnStaleOption =
@@ -570,8 +586,12 @@ Command simulateCommand() {
         if (!o->out.empty()) {
             const auto options = resolveOptions(r.settings, o->draw);
             staged.emplace(o->out);
-            drawing = Drawing{staged->path(), families, options.settings, options.draw,
-                              (std::filesystem::path(o->out) / "index.html").string()};
+            drawing = Drawing{staged->path(),
+                              families,
+                              options.settings,
+                              options.draw,
+                              (std::filesystem::path(o->out) / "index.html").string(),
+                              o->maxPictures};
         }
         widgetkit::TimelineProviderContext context;
         context.family = families.front();

@@ -19,6 +19,9 @@ constexpr std::uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_
                                         IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MASK_ADD;
 constexpr std::uint32_t kParentEvents =
     IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_MASK_ADD;
+// Above the watched folder: a folder on the way to it renamed, removed or put in place.
+constexpr std::uint32_t kAboveEvents =
+    IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MASK_ADD;
 
 }  // namespace
 
@@ -27,7 +30,7 @@ FileWatch::FileWatch(std::vector<std::filesystem::path> files,
     : changed_(std::move(changed)) {
     for (const auto& f : files) {
         const auto absolute = std::filesystem::absolute(f).lexically_normal();
-        files_.push_back({absolute.parent_path(), absolute.filename().string(), -1, false});
+        files_.push_back({absolute.parent_path(), absolute.filename().string(), -1, false, 0, {}});
     }
     inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (inotify_ < 0) throw InputError(std::string("cannot watch files: ") + std::strerror(errno));
@@ -74,8 +77,27 @@ bool FileWatch::arm(Watched& w) {
             inotify_add_watch(inotify_, folder.c_str(), w.atFolder ? kFolderEvents : kParentEvents);
         w.error = w.descriptor < 0 ? errno : 0;
         const auto now = deepest();
-        if (now == folder) return w.atFolder;
-        folder = now;
+        if (now != folder) {
+            folder = now;
+            continue;
+        }
+        w.above.clear();
+        for (auto at = folder; at.has_relative_path(); at = at.parent_path()) {
+            const int above = inotify_add_watch(inotify_, at.parent_path().c_str(), kAboveEvents);
+            if (above >= 0) w.above.emplace_back(above, at.filename().string());
+        }
+        return w.atFolder;
+    }
+}
+
+void FileWatch::prune(const std::vector<int>& before) {
+    for (const int wd : before) {
+        bool used = false;
+        for (const auto& w : files_) {
+            used = used || w.descriptor == wd;
+            for (const auto& [above, name] : w.above) used = used || above == wd;
+        }
+        if (!used) inotify_rm_watch(inotify_, wd);
     }
 }
 
@@ -105,6 +127,9 @@ void FileWatch::run() {
                         touched[i] = rearm[i] = true;
                         continue;
                     }
+                    for (const auto& [above, child] : w.above)
+                        if (event->wd == above && (name == child || (event->mask & IN_IGNORED)))
+                            rearm[i] = true;
                     if (event->wd != w.descriptor) continue;
                     if (!w.atFolder || (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)))
                         rearm[i] = true;
@@ -113,14 +138,19 @@ void FileWatch::run() {
                 }
             }
         }
+        std::vector<int> before;
         for (std::size_t i = 0; i < files_.size(); ++i) {
             if (rearm[i]) {
+                before.push_back(files_[i].descriptor);
+                for (const auto& [above, name] : files_[i].above) before.push_back(above);
                 const bool wasAtFolder = files_[i].atFolder;
                 // The folder may have come with the file in it, or gone with it.
                 if (arm(files_[i]) != wasAtFolder || files_[i].atFolder) touched[i] = true;
             }
-            if (touched[i]) changed_(i);
         }
+        prune(before);
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (touched[i]) changed_(i);
     }
 }
 

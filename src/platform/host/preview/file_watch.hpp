@@ -1,11 +1,15 @@
 // Watching files for changes with inotify, by their folders: the store and the files a person
 // edits are replaced by rename, which a watch on the file itself would lose after the first save.
+// The path is followed, not the folder it led to at first: a folder on the way that is renamed
+// or replaced is looked up again.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -28,10 +32,15 @@ class FileWatch {
         int descriptor = -1;
         bool atFolder = false;  // watching the file's own folder, not a parent waiting for it
         int error = 0;          // why the last watch could not be added
+        // The folders above the one watched, each with the name on the way down to the file.
+        std::vector<std::pair<int, std::string>> above;
     };
 
-    // Watches the file's folder, or the nearest parent that exists; true when the folder itself.
+    // Watches the file's folder, or the nearest parent that exists, and the folders above it;
+    // true when the folder itself.
     bool arm(Watched& w);
+    // Drops the watches no file uses any more.
+    void prune(const std::vector<int>& before);
     void run();
 
     std::vector<Watched> files_;

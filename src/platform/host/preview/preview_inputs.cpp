@@ -81,6 +81,18 @@ json::Value fieldsJSON(const std::vector<std::string>& names,
     return object;
 }
 
+// A watched file read again: never waits, so a FIFO or a device put in its place is refused,
+// not opened. At the start a pipe is read as any file argument is.
+std::string readWatched(const std::string& path, bool atStart) {
+    if (atStart) return readInputArgument(path);
+    const auto file = foundation::readRegularFile(path, std::size_t{64} << 20);
+    if (file.status == foundation::BoundedRead::Status::read) return file.bytes;
+    throw InputError("cannot read " + path + ": " +
+                     (file.status == foundation::BoundedRead::Status::missing
+                          ? std::string("no such file")
+                          : file.why));
+}
+
 }  // namespace
 
 PreviewInputs::PreviewInputs(const HostBundle& b, PreviewOptions o)
@@ -153,13 +165,20 @@ std::filesystem::path PreviewInputs::storePlist() const {
 void PreviewInputs::playRecordFile(bool atStart) {
     std::string bytes;
     try {
-        bytes = readInputArgument(options.recordFile);
-    } catch (const InputError&) {
+        bytes = readWatched(options.recordFile, atStart);
+    } catch (const InputError& e) {
         if (atStart) throw;
-        removeStoreValue(storePlist(), bundle.app.recordKey);
+        // A file that is gone leaves no record; one that cannot be read keeps the last.
+        const bool gone =
+            !std::filesystem::exists(std::filesystem::symlink_status(options.recordFile));
+        if (gone) removeStoreValue(storePlist(), bundle.app.recordKey);
+        std::lock_guard lock(inputsMutex);
+        recordError = gone ? "" : e.what();
         return;
     }
     writeStoreValue(storePlist(), bundle.app.recordKey, bytes, StoredKind::data);
+    std::lock_guard lock(inputsMutex);
+    recordError.clear();
 }
 
 void PreviewInputs::readStateFile(bool atStart) {
@@ -169,7 +188,7 @@ void PreviewInputs::readStateFile(bool atStart) {
         if (activity == nullptr)
             throw InputError("the live activity is not offered on system " + version.text());
         const auto delivery =
-            widgetkit::readActivityDelivery(*activity, readInputArgument(options.stateFile));
+            widgetkit::readActivityDelivery(*activity, readWatched(options.stateFile, atStart));
         if (!delivery)
             throw InputError(options.stateFile + ": " + decodingMessage(delivery.error()));
         read = integerMembers(delivery->state.json, stateFields);
@@ -219,6 +238,10 @@ json::Value PreviewInputs::document() {
     }
     record["from"] = options.recordFile.empty() ? "the store in " + storeRoot.string()
                                                 : "the record file " + options.recordFile;
+    {
+        std::lock_guard lock(inputsMutex);
+        record["error"] = recordError;
+    }
     record["names"] = recordFields;
     record["dayField"] = dayField;
     out["record"] = std::move(record);

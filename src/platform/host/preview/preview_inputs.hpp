@@ -73,6 +73,7 @@ struct PreviewInputs {
     std::mutex inputsMutex;  // the state below
     std::optional<std::vector<std::int64_t>> state;
     std::string stateFrom, stateError;
+    std::string recordError;  // why the record file could not be read again, if it could not
 
     std::mutex eventsMutex;  // the generation and its waiters
     std::condition_variable eventsChanged;

@@ -1,5 +1,5 @@
-// The preview in the program: the server, and with it the HTTP library and what it links, is
-// loaded from the module beside the executable by the preview command alone.
+// The preview in the program: the server is loaded from the module beside the executable by the
+// preview command alone.
 #include "platform/host/draw/module_loader.hpp"
 #include "platform/host/preview/preview_server.hpp"
 

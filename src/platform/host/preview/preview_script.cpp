@@ -195,7 +195,7 @@ function fillRecord() {
   }
   const shown = r.source === 'store' ? 'The stored record, of ' + r.recordDay + '.' :
       'The widget shows ' + (r.fields ? 'this record\'s goals with nothing eaten' : 'its default record') + ': ' + r.reason;
-  document.getElementById('record-note').textContent = 'From ' + r.from + '. ' + shown;
+  document.getElementById('record-note').textContent = 'From ' + r.from + '. ' + shown + (r.error ? ' ' + r.error : '');
 }
 
 function fillState() {

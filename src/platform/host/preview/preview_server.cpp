@@ -3,10 +3,10 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <httplib.h>
 #include <chrono>
 #include <memory>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "platform/host/cli/cli.hpp"
@@ -14,6 +14,7 @@
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/preview/file_watch.hpp"
+#include "platform/host/preview/http_server.hpp"
 #include "platform/host/preview/picture_cache.hpp"
 #include "platform/host/preview/preview_inputs.hpp"
 #include "platform/host/preview/preview_page.hpp"
@@ -25,11 +26,8 @@ namespace {
 using preview::HttpError;
 using preview::PictureRequest;
 
-// Requests carry their values in the address; a body is never needed.
-constexpr std::size_t kMaxBody = 16 * 1024;
-// Each open event stream holds one of the server's threads.
-constexpr int kMaxStreams = 8;
-constexpr int kThreads = 24;
+// Each open event stream is written by the server's reading thread; none holds a worker.
+constexpr std::size_t kMaxStreams = 8;
 constexpr auto kHeartbeat = std::chrono::seconds(10);
 
 std::string firstLine(std::string text) {
@@ -56,11 +54,9 @@ struct PreviewServer::Impl : preview::PreviewInputs {
     Executor& executor;
     PictureCache cache;
 
-    bool stopping = false;  // under eventsMutex, as the streams' count
-    int streams = 0;
+    bool stopping = false;  // under eventsMutex
 
-    httplib::Server server;
-    std::thread listener;
+    std::unique_ptr<http::Server> server;
     std::unique_ptr<FileWatch> watch;
     int port = 0;
     bool started = false;
@@ -102,13 +98,14 @@ struct PreviewServer::Impl : preview::PreviewInputs {
 
     // ---- serving -------------------------------------------------------------------------
 
-    static void fail(httplib::Response& res, int status, const std::string& reason) {
+    static void fail(http::Response& res, int status, const std::string& reason) {
         res.status = status;
-        res.set_content(reason + "\n", "text/plain; charset=utf-8");
+        res.contentType = "text/plain; charset=utf-8";
+        res.body = reason + "\n";
     }
 
     template <class Handler>
-    static void answer(httplib::Response& res, Handler handler) {
+    static void answer(http::Response& res, Handler handler) {
         try {
             handler();
         } catch (const HttpError& e) {
@@ -122,152 +119,110 @@ struct PreviewServer::Impl : preview::PreviewInputs {
         }
     }
 
-    void serveEvents(httplib::Response& res) {
-        {
-            std::lock_guard lock(eventsMutex);
-            if (stopping) throw HttpError{503, "the preview is stopping"};
-            if (streams >= kMaxStreams)
-                throw HttpError{503, "too many event streams open; close a page"};
-            ++streams;
+    // An event stream's next message: hello first, then each change, and a comment now and then
+    // that keeps it open.
+    std::string streamNext(std::optional<std::uint64_t>& seen, bool heartbeat) {
+        std::lock_guard lock(eventsMutex);
+        if (!seen) {
+            seen = generation;
+            return "retry: 500\nevent: hello\ndata: " +
+                   json::Value{{"generation", generation}}.dump() + "\n\n";
         }
-        res.set_header("Cache-Control", "no-store");
-        auto seen = std::make_shared<std::optional<std::uint64_t>>();
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, seen](std::size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(eventsMutex);
-                if (*seen)
-                    eventsChanged.wait_for(lock, kHeartbeat,
-                                           [&] { return stopping || generation != **seen; });
-                if (stopping) {
-                    lock.unlock();
-                    sink.done();
-                    return true;
-                }
-                std::string message;
-                if (!*seen) {
-                    message = "retry: 500\nevent: hello\ndata: " +
-                              json::Value{{"generation", generation}}.dump() + "\n\n";
-                } else if (generation != **seen) {
-                    message = "event: change\ndata: " +
-                              json::Value{{"generation", generation}, {"what", lastChange}}.dump() +
-                              "\n\n";
-                } else {
-                    message = ": still here\n\n";
-                }
-                *seen = generation;
-                lock.unlock();
-                return sink.is_writable() && sink.write(message.data(), message.size());
-            },
-            [this](bool) {
-                std::lock_guard lock(eventsMutex);
-                --streams;
-            });
+        if (generation != *seen) {
+            seen = generation;
+            return "event: change\ndata: " +
+                   json::Value{{"generation", generation}, {"what", lastChange}}.dump() + "\n\n";
+        }
+        return heartbeat ? ": still here\n\n" : "";
     }
 
-    void route() {
-        server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-        // Small answers go out at once instead of waiting for the peer's delayed
-        // acknowledgement.
-        server.set_tcp_nodelay(true);
-        server.set_payload_max_length(kMaxBody);
-        server.set_keep_alive_max_count(100);
-        server.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                                    {"Referrer-Policy", "no-referrer"},
-                                    {"Cross-Origin-Resource-Policy", "same-origin"},
-                                    {"X-Frame-Options", "DENY"}});
-        // Only the page's own origin is answered: a name that resolves to the loopback address
-        // from another site (DNS rebinding) is refused.
-        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            const std::string host = req.get_header_value("Host");
-            const std::string port = std::to_string(this->port);
-            if (host != "127.0.0.1:" + port && host != "localhost:" + port) {
-                fail(res, 403, "the preview answers only at 127.0.0.1:" + port);
-                // A body it sent is not read: the connection cannot carry another request.
-                res.set_header("Connection", "close");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        // Other methods get their body read (and refused past the limit) before the answer, so
-        // that the connection stays usable.
-        const auto onlyGet = [](const httplib::Request&, httplib::Response& res) {
-            fail(res, 405, "only GET is served");
-            res.set_header("Allow", "GET, HEAD");
-        };
-        server.Post(".*", onlyGet);
-        server.Put(".*", onlyGet);
-        server.Patch(".*", onlyGet);
-        server.Delete(".*", onlyGet);
-        server.Options(".*", onlyGet);
-        server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-            answer(res, [&] {
+    // Only the page's own origin is answered: a name that resolves to the loopback address from
+    // another site (DNS rebinding) is refused.
+    std::optional<http::Response> gate(const http::Request& req) const {
+        const std::string host = req.header("host");
+        const std::string p = std::to_string(port);
+        if (host == "127.0.0.1:" + p || host == "localhost:" + p) return std::nullopt;
+        http::Response res;
+        fail(res, 403, "the preview answers only at 127.0.0.1:" + p);
+        return res;
+    }
+
+    http::Response handle(const http::Request& req) {
+        static const std::regex kPicture(R"(/picture/(widget|activity)/([A-Za-z0-9]{1,40}))");
+        static const std::regex kReading(
+            R"(/accessibility/(widget|activity)/([A-Za-z0-9]{1,40}))");
+        http::Response res;
+        answer(res, [&] {
+            std::smatch match;
+            if (req.path == "/") {
                 // The page's state lives in its query, which only the page's script reads: any
                 // query gets the page, and a deep link shows what it names.
                 const std::string nonce = randomToken();
-                res.set_header(
-                    "Content-Security-Policy",
-                    "default-src 'self'; script-src 'nonce-" + nonce + "'; style-src 'nonce-" +
-                        nonce +
-                        "'; img-src 'self' blob:; connect-src 'self'; object-src 'none'; "
-                        "base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
-                res.set_header("Cache-Control", "no-store");
-                res.set_content(previewPage(nonce), "text/html; charset=utf-8");
-            });
-        });
-        server.Get("/inputs", [this](const httplib::Request& req, httplib::Response& res) {
-            answer(res, [&] {
+                res.headers.push_back(
+                    {"Content-Security-Policy",
+                     "default-src 'self'; script-src 'nonce-" + nonce + "'; style-src 'nonce-" +
+                         nonce +
+                         "'; img-src 'self' blob:; connect-src 'self'; object-src 'none'; "
+                         "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"});
+                res.headers.push_back({"Cache-Control", "no-store"});
+                res.contentType = "text/html; charset=utf-8";
+                res.body = previewPage(nonce);
+            } else if (req.path == "/inputs") {
                 if (!req.params.empty()) throw HttpError{400, "inputs take no parameters"};
-                res.set_header("Cache-Control", "no-store");
-                res.set_content(document().dump(), "application/json");
-            });
-        });
-        server.Get(R"(/picture/(widget|activity)/([A-Za-z0-9]{1,40}))",
-                   [this](const httplib::Request& req, httplib::Response& res) {
-                       answer(res, [&] {
-                           const auto request = readPictureRequest(req.matches[1] == "widget",
-                                                                   req.matches[2], req.params);
-                           const auto bytes = picture(request);
-                           res.set_header("Cache-Control", "no-store");
-                           res.set_content(*bytes, "image/png");
-                       });
-                   });
-        server.Get(R"(/accessibility/(widget|activity)/([A-Za-z0-9]{1,40}))",
-                   [this](const httplib::Request& req, httplib::Response& res) {
-                       answer(res, [&] {
-                           const auto request = readPictureRequest(req.matches[1] == "widget",
-                                                                   req.matches[2], req.params);
-                           res.set_header("Cache-Control", "no-store");
-                           res.set_content(draw(request, true), "application/json");
-                       });
-                   });
-        server.Get("/events", [this](const httplib::Request& req, httplib::Response& res) {
-            answer(res, [&] {
+                res.headers.push_back({"Cache-Control", "no-store"});
+                res.contentType = "application/json";
+                res.body = document().dump();
+            } else if (req.path == "/events") {
                 if (!req.params.empty()) throw HttpError{400, "events take no parameters"};
-                serveEvents(res);
-            });
+                {
+                    std::lock_guard lock(eventsMutex);
+                    if (stopping) throw HttpError{503, "the preview is stopping"};
+                }
+                res.headers.push_back({"Cache-Control", "no-store"});
+                res.contentType = "text/event-stream";
+                res.stream = true;
+            } else if (std::regex_match(req.path, match, kPicture)) {
+                const auto request = readPictureRequest(match[1] == "widget", match[2], req.params);
+                const auto bytes = picture(request);
+                res.headers.push_back({"Cache-Control", "no-store"});
+                res.contentType = "image/png";
+                res.body = *bytes;
+            } else if (std::regex_match(req.path, match, kReading)) {
+                const auto request = readPictureRequest(match[1] == "widget", match[2], req.params);
+                res.headers.push_back({"Cache-Control", "no-store"});
+                res.contentType = "application/json";
+                res.body = draw(request, true);
+            } else {
+                // Whatever the path: nothing outside the page's own is served.
+                throw HttpError{404, "no such page: " + req.path + " (the preview serves /)"};
+            }
         });
-        // Everything else, whatever the path: nothing outside the page's own is served.
-        server.set_error_handler(httplib::Server::HandlerWithResponse(
-            [](const httplib::Request& req, httplib::Response& res) {
-                if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-                if (res.status == 404)
-                    fail(res, 404, "no such page: " + req.path + " (the preview serves /)");
-                else if (res.status == 413)
-                    fail(res, 413,
-                         "the request's body is over " + std::to_string(kMaxBody) + " bytes");
-                else if (res.status == 414)
-                    fail(res, 414, "the request's address is too long");
-                else
-                    fail(res, res.status, "refused: a request the preview does not take");
-                return httplib::Server::HandlerResponse::Handled;
-            }));
+        return res;
+    }
+
+    void route() {
+        http::Limits limits;
+        limits.maxStreams = kMaxStreams;
+        limits.heartbeat = kHeartbeat;
+        server = std::make_unique<http::Server>(
+            limits,
+            std::vector<std::pair<std::string, std::string>>{
+                {"X-Content-Type-Options", "nosniff"},
+                {"Referrer-Policy", "no-referrer"},
+                {"Cross-Origin-Resource-Policy", "same-origin"},
+                {"X-Frame-Options", "DENY"}},
+            [this](const http::Request& req) { return gate(req); },
+            [this](const http::Request& req) { return handle(req); },
+            [this](std::optional<std::uint64_t>& seen, bool heartbeat) {
+                return streamNext(seen, heartbeat);
+            });
     }
 };
 
 PreviewServer::PreviewServer(const HostBundle& bundle, Executor& executor, PreviewOptions options)
     : impl_(std::make_unique<Impl>(bundle, executor, std::move(options))) {
     Impl& m = *impl_;
+    m.route();
     // The store's folder (or the record file's) and the state file's, filtered by name.
     std::vector<std::filesystem::path> watched;
     std::vector<std::string> what;
@@ -296,8 +251,8 @@ PreviewServer::PreviewServer(const HostBundle& bundle, Executor& executor, Previ
         } catch (const std::exception&) {
             // A store that cannot be written now is tried again on the next change.
         }
+        m.server->wakeStreams();
     });
-    m.route();
 }
 
 PreviewServer::~PreviewServer() {
@@ -308,17 +263,14 @@ PreviewServer::~PreviewServer() {
 int PreviewServer::start() {
     Impl& m = *impl_;
     if (m.started) return m.port;
-    if (m.options.port == 0) {
-        m.port = m.server.bind_to_any_port("127.0.0.1");
-        if (m.port < 0) throw InputError("cannot listen on 127.0.0.1");
-    } else {
-        if (!m.server.bind_to_port("127.0.0.1", m.options.port))
-            throw InputError("cannot listen on 127.0.0.1:" + std::to_string(m.options.port) +
-                             " (in use?)");
-        m.port = m.options.port;
+    m.port = m.server->bind(m.options.port);
+    if (m.port < 0) {
+        if (m.options.port == 0) throw InputError("cannot listen on 127.0.0.1");
+        throw InputError("cannot listen on 127.0.0.1:" + std::to_string(m.options.port) +
+                         " (in use?)");
     }
     m.started = true;
-    m.listener = std::thread([&m] { m.server.listen_after_bind(); });
+    m.server->start();
     return m.port;
 }
 
@@ -329,10 +281,7 @@ void PreviewServer::stop() {
         m.stopping = true;
         m.eventsChanged.notify_all();
     }
-    if (!m.started) return;
-    m.server.stop();
-    if (m.listener.joinable()) m.listener.join();
-    m.started = false;
+    m.server->stop();
 }
 
 std::string PreviewServer::url() const {

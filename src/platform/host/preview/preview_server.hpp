@@ -55,8 +55,7 @@ class PreviewServer {
 
 // Serves the preview until SIGINT or SIGTERM and prints its address to `out` once it serves;
 // returns the exit code. In the program the server lives in a module of its own beside the
-// executable, loaded by this call alone, so that no other request maps the HTTP library and
-// what it links (TLS, compression).
+// executable, loaded by this call alone, so that no other request maps the server's code.
 int runPreview(const HostBundle& bundle, Executor& executor, const PreviewOptions& options,
                std::ostream& out);
 

@@ -111,6 +111,25 @@ TEST(GalleryTest, OlderSystemsShowNoLiveActivityAndBadFoldersFailWithOneLine) {
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
 }
 
+// A state the decoder refuses is refused by the gallery with the decoder's own reason, as the
+// activity command gives it.
+TEST(GalleryTest, AStateThatCannotBeDecodedIsRefusedWithTheDecodersReason) {
+    TempDir dir;
+    const auto state = dir.path() / "deep.json";
+    writeFile(state, std::string(600, '[') + std::string(600, ']'));
+    const auto activity =
+        runHost("activity --presentation lockScreen --state " + shellQuoted(state.string()));
+    const auto gallery = runHost("gallery --scale 1 --state " + shellQuoted(state.string()) +
+                                 " --out " + shellQuoted((dir.path() / "g").string()));
+    EXPECT_EQ(activity.exitCode, 1);
+    EXPECT_EQ(gallery.exitCode, 1);
+    const auto reason = activity.err.find('(');
+    ASSERT_NE(reason, std::string::npos) << activity.err;
+    const std::string because = activity.err.substr(reason, activity.err.find('\n') - reason);
+    EXPECT_NE(gallery.err.find(because), std::string::npos) << gallery.err << " / " << because;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "g" / "index.html"));
+}
+
 }  // namespace
 
 namespace {

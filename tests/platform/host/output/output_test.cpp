@@ -1,12 +1,14 @@
-// The host's JSON spelling and HTML pages.
+// The host's JSON spelling, HTML pages, and input read a line at a time.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/platform_context.hpp"
+#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/page.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -66,6 +68,45 @@ TEST(PageTest, EveryPageSharesTheLayoutAndEscapesWhatItPlaces) {
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_NE(html.find("&lt;b&gt;bold&lt;"), std::string::npos);
+}
+
+// Lines keep their numbers across blank ones and across the reader's own chunks; the last may
+// lack its newline; a line past the bound is refused by its number, whether it ends or not.
+TEST(InputLinesTest, LinesAreNumberedAndBoundedWhateverTheChunks) {
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "in.jsonl";
+    const auto read = [&](const std::string& text, std::size_t maxLine) {
+        testing_support::writeFile(file, text);
+        host::InputLines lines(file.string(), maxLine);
+        std::string seen;
+        try {
+            while (const auto l = lines.next())
+                seen += std::to_string(l->number) + ":" + std::string(l->text) + "|";
+        } catch (const host::InputError& e) {
+            seen += std::string("error ") + e.what();
+        }
+        return seen;
+    };
+    const std::string wide(100000, 'w');
+    struct Case {
+        std::string text;
+        std::size_t maxLine;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"a\n\n  \t\nb\r\nc", 1024, "1:a|4:b|5:c|"},
+        {"", 1024, ""},
+        {"\n\n", 1024, ""},
+        {wide + "\n" + wide + "\nz\n", 200000, "1:" + wide + "|2:" + wide + "|3:z|"},
+        {"a\n" + wide + "\nz\n", 50000,
+         "1:a|error " + file.string() + ":2: a line longer than 48 KiB"},
+        {"a\n" + wide, 50000, "1:a|error " + file.string() + ":2: a line longer than 48 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(read(c.text, c.maxLine), c.seen);
+    }
+    EXPECT_THROW(host::InputLines(dir.path().string()), host::InputError);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -287,6 +288,41 @@ TEST_F(ActivityReplayTest, EveryAppliedStateIsDrawnInEveryPresentation) {
     const std::string page = readFile(out / "index.html");
     EXPECT_NE(page.find("003-minimal.png"), std::string::npos);
     EXPECT_NE(page.find("ignored: not newer"), std::string::npos);
+}
+
+// Past --max-pictures the states are still reported, without pictures, and stderr says from
+// which line; the filmstrip shows the states that were drawn.
+TEST_F(ActivityReplayTest, DrawingStopsAtTheBoundAndTheReportGoesOn) {
+    const auto out = dir.path() / "film";
+    std::string pushes = push("start", kEight, 0);
+    for (int i = 1; i <= 40; ++i) pushes += push("update", kEight + i * 60, 10 * i);
+    // Six presentations a state: two states fit in 13 pictures, the third does not.
+    const auto r = replay(pushes, "--scale 1 --max-pictures 13 --out " + shellQuoted(out.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 41u);
+    EXPECT_EQ(r.lines[1]["pictures"].size(), 6u);
+    EXPECT_FALSE(r.lines[2].contains("pictures"));
+    EXPECT_EQ(r.lines[40]["state"]["eaten"], 400);
+    EXPECT_EQ(r.summary["payloads"], 41);
+    EXPECT_EQ(r.summary["applied"], 41);
+    EXPECT_EQ(r.summary["pictures"], 12);
+    EXPECT_NE(r.err.find("drew 12 pictures (--max-pictures 13); the states from line 3 on"),
+              std::string::npos)
+        << r.err;
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(out))
+        files += e.path().extension() == ".png";
+    EXPECT_EQ(files, 12);
+    const std::string page = readFile(out / "index.html");
+    EXPECT_NE(page.find("002-minimal.png"), std::string::npos);
+    EXPECT_NE(page.find("from line 3 on are in the JSON Lines report only"), std::string::npos);
+
+    // A line past the bound on one line's length is refused by its number.
+    const auto longLine = replay(push("start", kEight, 0) + "{\"aps\":\"" +
+                                 std::string((1 << 20) + 10, 'x') + "\"}\n");
+    EXPECT_EQ(longLine.status, 1);
+    EXPECT_NE(longLine.err.find("pushes.jsonl:2: a line longer than 1024 KiB"), std::string::npos)
+        << longLine.err;
 }
 
 TEST_F(ActivityReplayTest, TheExamplesReplayAsTheReadmeShows) {

@@ -1,17 +1,22 @@
 // The store and the host's inputs under hostile conditions: nothing lost, nothing hangs.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "platform/host/output/file_io.hpp"
 #include "support/plist_builder.hpp"
 #include "support/test_support.hpp"
 
@@ -210,6 +215,47 @@ TEST_F(StoreSafetyTest, AWriteKeepsModeOwnerAndLinksAndClearsWhatDeadWritersLeft
     EXPECT_EQ(json::parse(runHost("snapshot " + settings()).out)["snapshot"], json::parse(kToday));
     ASSERT_EQ(::stat(elsewhere.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+// Another process that watches the folder sees each temporary copy as it is created and as it is
+// written: at no moment is it readable by more than the file it replaces.
+TEST_F(StoreSafetyTest, TheTemporaryCopyIsNeverReadableByMoreThanTheFile) {
+    const auto file = dir.path() / "secret.plist";
+    writeFile(file, "old");
+    ::chmod(file.c_str(), 0600);
+    const mode_t previousMask = ::umask(022);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_FROM),
+              0);
+    std::atomic<bool> done{false};
+    std::set<unsigned> modes;
+    std::thread observer([&] {
+        alignas(struct inotify_event) char buffer[4096];
+        pollfd fd{watch, POLLIN, 0};
+        while (!done) {
+            if (poll(&fd, 1, 50) <= 0) continue;
+            const ssize_t n = read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+                const std::string name = event->len > 0 ? event->name : "";
+                struct stat info {};
+                if (name.find(".tmp-") != std::string::npos &&
+                    ::stat((dir.path() / name).c_str(), &info) == 0)
+                    modes.insert(info.st_mode & 0777);
+            }
+        }
+    });
+    const std::string large(std::size_t{2} << 20, 's');
+    for (int i = 0; i < 20; ++i) host::replaceFile(file, large);
+    done = true;
+    observer.join();
+    ::close(watch);
+    ::umask(previousMask);
+    EXPECT_FALSE(modes.empty());
+    for (const unsigned mode : modes) EXPECT_EQ(mode, 0600u) << std::oct << mode;
+    EXPECT_EQ(readFile(file).size(), large.size());
 }
 
 TEST_F(StoreSafetyTest, WritesTheReaderCouldNotReadAreRefusedAndTheStoreStaysUsable) {
