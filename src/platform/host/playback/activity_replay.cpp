@@ -23,7 +23,7 @@ using widgetkit::ActivityIgnored;
 using widgetkit::ActivityOutcome;
 using widgetkit::ActivityStep;
 
-constexpr const char* kDescription =
+constexpr const char* kReplayDescription =
     "Plays the bundle's live activity from FILE, JSON Lines of push payloads in the order they\n"
     "arrive, each {\"aps\":{\"event\":\"start\"|\"update\"|\"end\",\"timestamp\":S,\n"
     "\"content-state\":{...},\"stale-date\":S,\"dismissal-date\":S,...}} with S in seconds since\n"
@@ -37,7 +37,7 @@ constexpr const char* kDescription =
     "  - an ended activity's last state stays until its dismissal-date.\n"
     "A payload that fails to decode is reported on its line, and the replay goes on.";
 
-constexpr const char* kFooter =
+constexpr const char* kReplayFooter =
     "Output: JSON Lines on stdout, one per payload, then a summary.\n"
     "  {\"line\":N,\"event\":E,\"timestamp\":T,\"result\":\"applied\",\"state\":{...},"
     "\"staleDate\":T,\n"
@@ -359,8 +359,8 @@ Command activityReplayCommand() {
         "FILE|- [--strict] [--out DIR [--max-pictures N] [--format png|svg] [--scale 1|2|3]\n"
         "                              [--device D]]";
     c.summary = "the live activity played from a file of push payloads";
-    c.description = kDescription;
-    c.footer = kFooter;
+    c.description = kReplayDescription;
+    c.footer = kReplayFooter;
     c.declare = [o](CLI::App& app) {
         app.add_option("file", o->file, "JSON Lines of push payloads, or - for standard input")
             ->type_name("FILE|-");
