@@ -170,7 +170,7 @@ Command renderCommand() {
         const DrawResult drawn = r.executor.execute(request);
         if (read) {
             r.out << (format == "tree" ? drawn.tree : accessibilityJSON(drawn.tree)) << "\n";
-            noteSource(r.err, *drawn.source);
+            noteSource(r.err, r.bundle.name, *drawn.source);
             return 0;
         }
         savePicture(o->out, *drawn.picture);
@@ -178,7 +178,7 @@ Command renderCommand() {
                                          drawn.picture->points.width, drawn.picture->points.height);
         addSource(line, *drawn.source);
         json::print(r.out, line);
-        noteSource(r.err, *drawn.source);
+        noteSource(r.err, r.bundle.name, *drawn.source);
         return 0;
     };
     return c;

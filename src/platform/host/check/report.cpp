@@ -141,7 +141,7 @@ Command reportMergeCommand() {
         json::print(r.out,
                     json::Value{{"index", index}, {"pictures", all.size()}, {"failed", failed}});
         if (failed > 0)
-            r.err << "quillon-widgets: " << failed << " of " << all.size()
+            r.err << r.bundle.name << ": " << failed << " of " << all.size()
                   << " failed verification across the shards\n";
         return failed > 0 ? 1 : 0;
     };

@@ -91,7 +91,7 @@ Command recordCommand() {
         const FolderFiles files(golden, true);
         const SuiteFiles own = suiteFiles(suite, o->suite);
         const bool inCi = inContinuousIntegration();
-        warnUnpinned(r.err, cases, r.settings);
+        warnUnpinned(r.err, r.bundle.name, cases, r.settings);
         long recorded = 0, refused = 0, errors = 0;
         std::vector<JunitCase> junit;
         Progress progress(r.err, "record", cases.size(), o->progress);
@@ -139,7 +139,7 @@ Command recordCommand() {
                     line["result"] = "error";
                     line["why"] = messageOf(error);
                     progress.finish();
-                    r.err << "quillon-widgets: " << line["why"].get<std::string>() << "\n";
+                    r.err << r.bundle.name << ": " << line["why"].get<std::string>() << "\n";
                 } else {
                     line["result"] = *result;
                     if (*result == "refused") {
@@ -161,10 +161,10 @@ Command recordCommand() {
                                                                {"errors", errors}}}});
         writeJunit(*o, "record", junit);
         if (refused > 0)
-            r.err << "quillon-widgets: CI is set: " << refused
+            r.err << r.bundle.name << ": CI is set: " << refused
                   << " reference(s) that do not exist yet were not created (give --new)\n";
         if (errors > 0)
-            r.err << "quillon-widgets: " << errors << " of " << cases.size()
+            r.err << r.bundle.name << ": " << errors << " of " << cases.size()
                   << " could not be recorded\n";
         return refused > 0 || errors > 0 ? 1 : 0;
     };
@@ -307,7 +307,7 @@ Command verifyCommand() {
         const auto cases = shardTargets(suite, shard);
         const FolderFiles files(golden, false);
         const SuiteFiles own = suiteFiles(suite, o->suite);
-        warnUnpinned(r.err, cases, r.settings);
+        warnUnpinned(r.err, r.bundle.name, cases, r.settings);
         std::optional<StagedFolder> report;
         if (!o->report.empty()) report.emplace(o->report);
         nlohmann::json entries = nlohmann::json::array();
@@ -330,7 +330,7 @@ Command verifyCommand() {
                     failedCase.entry = {{"case", t.caseName}, {"file", t.file}};
                     c = &failedCase;
                     progress.finish();
-                    r.err << "quillon-widgets: " << c->line["why"].get<std::string>() << "\n";
+                    r.err << r.bundle.name << ": " << c->line["why"].get<std::string>() << "\n";
                 }
                 for (const auto& [key, bytes] : c->pictures) {
                     if (!report) break;
@@ -372,7 +372,7 @@ Command verifyCommand() {
         json::print(r.out, json::Value{{"summary", std::move(summary)}});
         writeJunit(*o, "verify", junit);
         if (failed + errors > 0) {
-            r.err << "quillon-widgets: " << failed + errors << " of " << passed + failed + errors
+            r.err << r.bundle.name << ": " << failed + errors << " of " << passed + failed + errors
                   << " failed verification";
             if (errors > 0) r.err << " (" << errors << " could not be judged)";
             r.err << "\n";

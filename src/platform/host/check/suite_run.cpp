@@ -142,8 +142,8 @@ std::vector<std::string> orphans(const FolderFiles& golden, const Suite& suite,
     return out;
 }
 
-void warnUnpinned(std::ostream& err, const std::vector<const SuiteTarget*>& targets,
-                  const OptionValues& line) {
+void warnUnpinned(std::ostream& err, const std::string& program,
+                  const std::vector<const SuiteTarget*>& targets, const OptionValues& line) {
     std::size_t loose = 0;
     for (const auto* t : targets) {
         try {
@@ -154,7 +154,7 @@ void warnUnpinned(std::ostream& err, const std::vector<const SuiteTarget*>& targ
         }
     }
     if (loose > 0)
-        err << "quillon-widgets: warning: " << loose << " of " << targets.size()
+        err << program << ": warning: " << loose << " of " << targets.size()
             << " pictures leave the moment (--now) or the zone (--time-zone) to the machine: "
                "their references would change with the day or with the machine's zone\n";
 }

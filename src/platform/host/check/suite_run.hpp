@@ -74,8 +74,8 @@ std::vector<std::string> orphans(const FolderFiles& golden, const Suite& suite,
 
 // One line on stderr when some of the run's pictures leave the moment or the zone to the
 // machine.
-void warnUnpinned(std::ostream& err, const std::vector<const SuiteTarget*>& targets,
-                  const OptionValues& line);
+void warnUnpinned(std::ostream& err, const std::string& program,
+                  const std::vector<const SuiteTarget*>& targets, const OptionValues& line);
 
 // The run's JUnit file, when --junit gave one.
 void writeJunit(const SuiteOptions& o, const std::string& command,

@@ -438,7 +438,7 @@ Command galleryCommand() {
         json::Value line{{"index", (dir / "index.html").string()}, {"images", jobs.size()}};
         if (widget && source) addSource(line, *source);
         json::print(r.out, line);
-        if (widget && source) noteSource(r.err, *source);
+        if (widget && source) noteSource(r.err, r.bundle.name, *source);
         return 0;
     };
     return c;

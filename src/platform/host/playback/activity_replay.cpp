@@ -129,8 +129,8 @@ constexpr std::size_t kBatch = 32;
 class Reporter {
   public:
     Reporter(Executor& executor, const std::optional<ReplayDrawing>& drawing, std::ostream& out,
-             std::ostream& err)
-        : executor_(executor), drawing_(drawing), out_(out), err_(err) {}
+             std::ostream& err, const std::string& program)
+        : executor_(executor), drawing_(drawing), out_(out), err_(err), program_(program) {}
 
     void add(widgetkit::ActivityStep step) {
         ++payloads_;
@@ -204,7 +204,7 @@ class Reporter {
             }
             if (pictures_ + mine.size() > drawing_->maxPictures) {
                 cappedAt_ = step.line;
-                err_ << "quillon-widgets: drew " << pictures_ << " pictures (--max-pictures "
+                err_ << program_ << ": drew " << pictures_ << " pictures (--max-pictures "
                      << drawing_->maxPictures << "); the states from line " << step.line
                      << " on are reported without pictures\n";
                 break;
@@ -295,6 +295,7 @@ class Reporter {
     const std::optional<ReplayDrawing>& drawing_;
     std::ostream& out_;
     std::ostream& err_;
+    const std::string& program_;
     std::vector<ActivityStep> batch_;
     std::vector<std::pair<int, mstch::map>> rows_;  // by the payload's line
     std::size_t payloads_ = 0;
@@ -320,9 +321,10 @@ widgetkit::ActivityPlayback replayActivity(Executor& executor,
                                            const widgetkit::HostActivityWidget& widget,
                                            InputLines& lines,
                                            const std::optional<ReplayDrawing>& drawing,
-                                           std::ostream& out, std::ostream& err) {
+                                           std::ostream& out, std::ostream& err,
+                                           const std::string& program) {
     widgetkit::ActivityReplay replay(widget.defaultAttributes());
-    Reporter reporter(executor, drawing, out, err);
+    Reporter reporter(executor, drawing, out, err, program);
     while (const auto line = lines.next())
         reporter.add(replay.arrive(readArrival(widget, line->text, line->number)));
     auto playback = std::move(replay).finish();
@@ -342,9 +344,9 @@ struct ReplayOptions {
 
 // Under --strict a payload that failed or was ignored fails the run, after the whole report.
 int replayStatus(const ReplayOptions& o, const widgetkit::ActivityPlayback& playback,
-                 std::ostream& err) {
+                 std::ostream& err, const std::string& program) {
     if (!o.strict || (playback.failed == 0 && playback.ignored == 0)) return 0;
-    err << "quillon-widgets: " << playback.failed << " payload" << (playback.failed == 1 ? "" : "s")
+    err << program << ": " << playback.failed << " payload" << (playback.failed == 1 ? "" : "s")
         << " failed, " << playback.ignored << " ignored\n";
     return 1;
 }
@@ -386,9 +388,9 @@ Command activityReplayCommand() {
         const auto& widget = activityWidget(all);
         InputLines lines(o->file);
         if (o->out.empty()) {
-            const auto playback =
-                replayActivity(r.executor, widget, lines, std::nullopt, r.out, r.err);
-            return replayStatus(*o, playback, r.err);
+            const auto playback = replayActivity(r.executor, widget, lines, std::nullopt, r.out,
+                                                 r.err, r.bundle.name);
+            return replayStatus(*o, playback, r.err, r.bundle.name);
         }
         // The filmstrip is drawn aside and moved in whole, so a failure leaves the folder as it
         // was.
@@ -396,9 +398,10 @@ Command activityReplayCommand() {
         const std::optional<ReplayDrawing> drawing =
             ReplayDrawing{staged.path(), draw,
                           (std::filesystem::path(o->out) / "index.html").string(), o->maxPictures};
-        const auto playback = replayActivity(r.executor, widget, lines, drawing, r.out, r.err);
+        const auto playback =
+            replayActivity(r.executor, widget, lines, drawing, r.out, r.err, r.bundle.name);
         staged.commit();
-        return replayStatus(*o, playback, r.err);
+        return replayStatus(*o, playback, r.err, r.bundle.name);
     };
     return c;
 }

@@ -35,6 +35,7 @@ widgetkit::ActivityPlayback replayActivity(Executor& executor,
                                            const widgetkit::HostActivityWidget& widget,
                                            InputLines& lines,
                                            const std::optional<ReplayDrawing>& drawing,
-                                           std::ostream& out, std::ostream& err);
+                                           std::ostream& out, std::ostream& err,
+                                           const std::string& program);
 
 }  // namespace host

@@ -154,7 +154,8 @@ struct Drawing {
 std::vector<std::vector<Figure>> drawRequests(Executor& executor,
                                               const widgetkit::HostStaticWidget& widget,
                                               const playback::Playback& played, Drawing& drawing,
-                                              std::ostream& err, bool forcedProgress) {
+                                              std::ostream& err, const std::string& program,
+                                              bool forcedProgress) {
     struct Job {
         int number;
         widgetkit::WidgetFamily family;
@@ -167,7 +168,7 @@ std::vector<std::vector<Figure>> drawRequests(Executor& executor,
             requests = std::max(requests, r->number);
             if (drawing.drawnRequests + 1 != r->number) continue;
             if (jobs.size() + drawing.families.size() > drawing.maxPictures) {
-                err << "quillon-widgets: drew " << jobs.size() << " pictures (--max-pictures "
+                err << program << ": drew " << jobs.size() << " pictures (--max-pictures "
                     << drawing.maxPictures << "); the requests from " << json::moment(r->at)
                     << " on are reported without pictures\n";
                 continue;
@@ -441,9 +442,9 @@ Command simulateCommand() {
             played = playback::playTimeline(span, actions, host);
             sources = host.takeSources();
         }
-        const auto drawn =
-            drawing ? drawRequests(r.executor, widget, played, *drawing, r.err, o->progress)
-                    : std::vector<std::vector<Figure>>{};
+        const auto drawn = drawing ? drawRequests(r.executor, widget, played, *drawing, r.err,
+                                                  r.bundle.name, o->progress)
+                                   : std::vector<std::vector<Figure>>{};
         report(span, played, sources, drawing, drawn, r.out);
         if (staged) staged->commit();
         if (staleLimit) {
@@ -455,7 +456,7 @@ Command simulateCommand() {
                 if (length > *staleLimit) ++longer;
             }
             if (longer > 0) {
-                r.err << "quillon-widgets: " << longer << " stale span"
+                r.err << r.bundle.name << ": " << longer << " stale span"
                       << (longer == 1 ? " is" : "s are") << " longer than " << o->failOnStale
                       << " s (the longest " << json::number(longest).dump() << " s)\n";
                 return 1;

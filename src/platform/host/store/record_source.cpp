@@ -78,10 +78,9 @@ void addSource(json::Value& into, const RecordSource& source) {
     if (!source.fromStore) into["reason"] = source.reason;
 }
 
-void noteSource(std::ostream& err, const RecordSource& source) {
+void noteSource(std::ostream& err, const std::string& program, const RecordSource& source) {
     if (source.fromStore) return;
-    err << "quillon-widgets: "
-        << (source.zeroedDay ? "a day with nothing eaten" : "the default record")
+    err << program << ": " << (source.zeroedDay ? "a day with nothing eaten" : "the default record")
         << " is shown: " << source.reason << "\n";
 }
 

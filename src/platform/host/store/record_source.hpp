@@ -37,7 +37,7 @@ RecordSource recordSource(const widgetkit::HostAppSide& app);
 void addSource(json::Value& into, const RecordSource& source);
 
 // One line on stderr when the default or a zeroed day is shown; nothing otherwise.
-void noteSource(std::ostream& err, const RecordSource& source);
+void noteSource(std::ostream& err, const std::string& program, const RecordSource& source);
 
 // Runs `ask` (a provider request) under the calling request's context, with `record` played in a
 // store of its own when given, and returns the verdict of the store reading it made.

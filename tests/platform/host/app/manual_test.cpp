@@ -89,12 +89,16 @@ TEST(ManualTest, AProgramOfAnotherNameSaysItsOwnName) {
         {"render --family nowhere", 2, "other-widgets: "},
         {"help --roff", 0, ".TH OTHER\\-WIDGETS 1"},
         {"help --bash-completion", 0, "-F _other_widgets other-widgets\n"},
+        // A note from deep inside a command, about the record it shows.
+        {"render --family systemSmall --container /nonexistent-container --out /dev/null", 0,
+         "other-widgets: the default record is shown"},
     };
     for (const auto& c : cases) {
         const auto [code, out, err] = run(c.line);
         EXPECT_EQ(code, c.code) << c.line << ": " << err;
         EXPECT_NE((out + err).find(c.expected), std::string::npos) << c.line << ": " << out << err;
         EXPECT_EQ((out + err).find("quillon-widgets "), std::string::npos) << c.line;
+        EXPECT_EQ((out + err).find("quillon-widgets:"), std::string::npos) << c.line;
     }
 }
 
