@@ -365,6 +365,9 @@ PictureRequest PreviewInputs::readPictureRequest(bool isWidget, const std::strin
         it = given.erase(it);
     }
     if (!given.empty()) throw HttpError{400, "unknown parameter " + given.begin()->first};
+    // An address names no file of the machine: a wallpaper picture is the command line's.
+    if (const auto w = settings.find("wallpaper"); w != settings.end() && !colorNamed(w->second))
+        throw HttpError{400, "wallpaper: the page takes a colour (#RRGGBB), not a file"};
     if (!settings.count("time-zone")) settings["time-zone"] = defaultZone;
     if (!settings.count("os-version")) settings["os-version"] = version.text();
     if (!settings.count("now") && !options.now.empty()) settings["now"] = options.now;

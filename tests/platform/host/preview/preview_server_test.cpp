@@ -174,6 +174,7 @@ TEST_F(PreviewServerTest, BadRequestsGetAOneLineReasonAndTheServerKeepsServing) 
         {small + "time-zone=Mars/Olympus", 400, "unknown time zone Mars/Olympus"},
         {small + "time-zone=..%2F..%2Fetc%2Fpasswd", 400, "unknown time zone ../../etc/passwd"},
         {small + "now=yesterday", 400, "cannot read now yesterday"},
+        {small + "wallpaper=%2Fetc%2Fpasswd", 400, "wallpaper: the page takes a colour"},
         {small + "generation=-x", 400, "generation: -x is not a whole number"},
         {small + "colour=red", 400, "unknown parameter colour"},
         {small + "scale=2&scale=3", 400, "parameter scale is given twice"},
