@@ -54,29 +54,30 @@ class SlowSenders {
   public:
     SlowSenders(int port, int count, std::chrono::milliseconds every)
         : port_(port), thread_([this, count, every] {
-            std::vector<int> fds(static_cast<std::size_t>(count), -1);
-            const std::string start =
-                "GET /inputs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\nX-Slow: ";
-            while (!stop_) {
-                for (auto& fd : fds) {
-                    if (fd >= 0 && sendAll(fd, "a")) continue;
-                    if (fd >= 0) {
-                        ::close(fd);
-                        ++reopened_;
-                    }
-                    fd = connectLoopback(port_);
-                    if (fd >= 0 && !sendAll(fd, start)) {
-                        ::close(fd);
-                        fd = -1;
-                    }
-                }
-                for (auto waited = std::chrono::milliseconds(0); waited < every && !stop_;
-                     waited += std::chrono::milliseconds(10))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            for (int fd : fds)
-                if (fd >= 0) ::close(fd);
-        }) {}
+              std::vector<int> fds(static_cast<std::size_t>(count), -1);
+              const std::string start =
+                  "GET /inputs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                  "\r\nX-Slow: ";
+              while (!stop_) {
+                  for (auto& fd : fds) {
+                      if (fd >= 0 && sendAll(fd, "a")) continue;
+                      if (fd >= 0) {
+                          ::close(fd);
+                          ++reopened_;
+                      }
+                      fd = connectLoopback(port_);
+                      if (fd >= 0 && !sendAll(fd, start)) {
+                          ::close(fd);
+                          fd = -1;
+                      }
+                  }
+                  for (auto waited = std::chrono::milliseconds(0); waited < every && !stop_;
+                       waited += std::chrono::milliseconds(10))
+                      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+              for (int fd : fds)
+                  if (fd >= 0) ::close(fd);
+          }) {}
     ~SlowSenders() { stop(); }
     void stop() {
         stop_ = true;

@@ -149,8 +149,7 @@ struct PreviewServer::Impl : preview::PreviewInputs {
 
     http::Response handle(const http::Request& req) {
         static const std::regex kPicture(R"(/picture/(widget|activity)/([A-Za-z0-9]{1,40}))");
-        static const std::regex kReading(
-            R"(/accessibility/(widget|activity)/([A-Za-z0-9]{1,40}))");
+        static const std::regex kReading(R"(/accessibility/(widget|activity)/([A-Za-z0-9]{1,40}))");
         http::Response res;
         answer(res, [&] {
             std::smatch match;
