@@ -152,10 +152,12 @@ class Reporter {
                             {"ended", playback.ended},     {"stale", std::move(spans)}};
         if (drawing_) {
             mstch::array rows;
-            for (auto& [line, row] : rows_) {
-                row["wentStale"] = std::any_of(playback.stale.begin(), playback.stale.end(),
-                                               [&](const auto& s) { return s.line == line; });
-                rows.push_back(std::move(row));
+            for (auto& lineRow : rows_) {
+                const int line = lineRow.first;
+                lineRow.second["wentStale"] =
+                    std::any_of(playback.stale.begin(), playback.stale.end(),
+                                [&](const auto& s) { return s.line == line; });
+                rows.push_back(std::move(lineRow.second));
             }
             summary["pictures"] = pictures_;
             page::Page p{"Live activity replay",
