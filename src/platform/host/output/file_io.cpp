@@ -211,10 +211,13 @@ void StagedFolder::commit() {
     committed_ = true;
 }
 
-std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
+namespace {
+
+// A file argument opened for reading: "-" is the process's standard input (descriptor 0). A pipe
+// or a process substitution is read like any file; only a folder is refused.
+int openArgument(const std::string& path) {
     int fd = 0;
     if (path != "-") {
-        // A pipe or a process substitution is read like any file; only a folder is refused.
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) throw systemError("cannot read " + path, errno);
     }
@@ -223,6 +226,13 @@ std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
         if (fd != 0) ::close(fd);
         throw InputError("cannot read " + path + ": it is a folder, not a file");
     }
+    return fd;
+}
+
+}  // namespace
+
+std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
+    const int fd = openArgument(path);
     std::string bytes;
     char buffer[65536];
     int error = 0;
@@ -280,16 +290,7 @@ InputLines::InputLines(const std::string& path, std::size_t maxLine)
         stream_ = gStandardInput;
         return;
     }
-    fd_ = 0;
-    if (path != "-") {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) throw systemError("cannot read " + path, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-        if (fd_ != 0) ::close(fd_);
-        throw InputError("cannot read " + path + ": it is a folder, not a file");
-    }
+    fd_ = openArgument(path);
 }
 
 InputLines::~InputLines() {
