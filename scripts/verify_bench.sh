@@ -20,7 +20,7 @@ cases = [{"name": "day-%03d" % i, "families": ["systemMedium"],
 print(json.dumps({"settings": {"--time-zone": "Europe/Moscow", "--now": "2026-12-12T12:00:00+03:00",
                                "--scale": "2"}, "cases": cases}))
 PY
-"$bin" record "$work/suite.json" --golden "$work/golden" >/dev/null
+"$bin" record "$work/suite.json" --golden "$work/golden" --new >/dev/null
 
 measure() {  # label, command...
   local label=$1; shift

@@ -76,7 +76,7 @@ try {
   suite.cases = suite.cases.filter((c) => c.name === 'widget-quarter' || c.name === 'widget-over-goal')
     .map((c) => ({ ...c, families: ['systemSmall'] }));
   fs.writeFileSync(path.join(work, 'suite.json'), JSON.stringify(suite));
-  run(['record', 'suite.json', '--golden', 'golden']);
+  run(['record', 'suite.json', '--golden', 'golden', '--new']);
   suite.cases[0].record.caloriesConsumed += 1200;
   fs.writeFileSync(path.join(work, 'suite.json'), JSON.stringify(suite));
   run(['verify', 'suite.json', '--golden', 'golden', '--report', 'shard'], [1]);
