@@ -78,13 +78,28 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
     throw systemError("cannot follow " + path.string(), ELOOP);
 }
 
-void replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+void replaceFile(const std::filesystem::path& path, std::string_view bytes, Durability durability) {
     ignoreFileSizeSignal();
     const std::filesystem::path target = followLinks(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         throw InputError("cannot replace " + target.string() + ": not a regular file");
+    if (durability == Durability::scratch) {
+        // Only this process reads it, between writes: rewritten in place and cut to its new
+        // length, with neither a rename nor an emptying, which some file systems flush like a sync.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) throw systemError("cannot write " + target.string(), errno);
+        int error = 0;
+        bool ok = writeAll(fd, bytes, error);
+        if (ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+            error = errno;
+            ok = false;
+        }
+        if (::close(fd) != 0 && ok) error = errno;
+        if (!ok || error != 0) throw systemError("cannot write " + target.string(), error);
+        return;
+    }
     const std::string temp = temporaryName(target);
     ::unlink(temp.c_str());  // one of ours from a process that had this number before
     // An existing file's copy is made readable by its owner alone, given the file's owner and
@@ -333,6 +348,8 @@ std::optional<InputLines::Line> InputLines::next() {
         const std::size_t stop = newline == std::string::npos ? buffer_.size() : newline;
         std::string_view line(buffer_.data() + at_, stop - at_);
         at_ = newline == std::string::npos ? stop : stop + 1;
+        if (number_ == std::numeric_limits<int>::max())
+            throw InputError(name_ + ": more than " + std::to_string(number_) + " lines");
         ++number_;
         if (line.size() > maxLine_)
             throw InputError(name_ + ":" + std::to_string(number_) + ": a line longer than " +

@@ -20,8 +20,11 @@ std::filesystem::path followLinks(const std::filesystem::path& path);
 // Replaces the file at `path`, through symbolic links, with `bytes`: written completely to a
 // temporary name beside it, flushed to disk, renamed over it, and the folder flushed. An existing
 // file keeps its mode and, where the system allows, its owner. On failure the old file is left
-// byte for byte and InputError carries the system's reason.
-void replaceFile(const std::filesystem::path& path, std::string_view bytes);
+// byte for byte and InputError carries the system's reason. A scratch file, which only this
+// process reads and nothing needs after it, is rewritten in place and not flushed.
+enum class Durability { flushed, scratch };
+void replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                 Durability durability = Durability::flushed);
 
 // Removes the temporary files of `path` that writers which no longer run left behind.
 void removeStaleTemporaries(const std::filesystem::path& path);

@@ -20,9 +20,11 @@ std::string duration(double seconds) {
 
 }  // namespace
 
-Progress::Progress(std::ostream& err, std::string what, std::size_t total, bool forced)
+Progress::Progress(std::ostream& err, std::string what, std::size_t total, bool forced,
+                   std::string unit)
     : err_(err),
       what_(std::move(what)),
+      unit_(unit.empty() ? unit : " " + unit),
       total_(total),
       terminal_(!forced && &err == &std::cerr && ::isatty(STDERR_FILENO) == 1),
       plain_(forced),
@@ -38,7 +40,7 @@ std::string Progress::line() const {
     const double rate = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0;
     char rateText[32];
     std::snprintf(rateText, sizeof rateText, "%.1f", rate);
-    std::string out = what_ + ": " + std::to_string(done_) + "/" + std::to_string(total_) + " (" +
+    std::string out = what_ + ": " + std::to_string(done_) + "/" + std::to_string(total_) + unit_ + " (" +
                       std::to_string(total_ ? done_ * 100 / total_ : 100) + "%) · " + rateText +
                       " per s";
     if (rate > 0 && done_ < total_)
@@ -47,7 +49,12 @@ std::string Progress::line() const {
 }
 
 void Progress::step() {
-    ++done_;
+    advanceTo(done_ + 1);
+}
+
+void Progress::advanceTo(std::size_t done) {
+    if (done <= done_) return;
+    done_ = done;
     if (plain_) {
         // One line at each tenth reached, however many a step crosses.
         if (total_ == 0 || done_ * 10 < nextTenth_ * total_) return;

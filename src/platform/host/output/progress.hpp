@@ -12,15 +12,18 @@ namespace host {
 
 class Progress {
   public:
-    // `what` names the run ("verify"); `forced` is --progress. Shows nothing unless `err` is the
-    // process's stderr on a terminal, or `forced`.
-    Progress(std::ostream& err, std::string what, std::size_t total, bool forced);
+    // `what` names the run ("verify"); `forced` is --progress; `unit` follows the total ("s").
+    // Shows nothing unless `err` is the process's stderr on a terminal, or `forced`.
+    Progress(std::ostream& err, std::string what, std::size_t total, bool forced,
+             std::string unit = "");
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     // One more done; called from one thread.
     void step();
+    // `done` done so far (never fewer than before).
+    void advanceTo(std::size_t done);
     // Clears the updating line (the destructor does too).
     void finish();
 
@@ -28,7 +31,7 @@ class Progress {
     std::string line() const;
 
     std::ostream& err_;
-    std::string what_;
+    std::string what_, unit_;
     std::size_t total_, done_ = 0;
     bool terminal_, plain_;
     bool shown_ = false;

@@ -8,7 +8,6 @@
 
 #include "platform/foundation/json.hpp"
 #include "platform/host/cli/cli.hpp"
-#include "platform/host/output/file_io.hpp"
 #include "platform/host/output/time_text.hpp"
 
 namespace host {
@@ -97,6 +96,9 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
             case AppAction::Kind::string:
                 if (m.kind != JSONLineMember::Kind::string)
                     throw fail("\"" + key + "\" must be text");
+                // Refused here rather than when played, halfway through the report.
+                if (a.kind == AppAction::Kind::string && m.text.find('\0') != std::string::npos)
+                    throw fail("a string value cannot hold a NUL byte");
                 a.bytes = m.text;
                 break;
             case AppAction::Kind::remove:
@@ -109,19 +111,6 @@ AppAction readAppAction(std::string_view text, int line, const std::string& file
     if (!haveAt) throw fail("missing \"at\"");
     if (!kind) throw fail("no action (snapshot, bytes, string, remove or reload)");
     return a;
-}
-
-std::vector<AppAction> readAppActions(const std::string& path) {
-    // Read a line at a time: the actions are kept, the file's text is not.
-    InputLines lines(path);
-    std::vector<AppAction> actions;
-    while (const auto l = lines.next())
-        actions.push_back(readAppAction(l->text, l->number, lines.name()));
-    // A log need not be sorted; the app's actions happen in time order, and in file order at one
-    // moment.
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const AppAction& a, const AppAction& b) { return a.at < b.at; });
-    return actions;
 }
 
 }  // namespace host

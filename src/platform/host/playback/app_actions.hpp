@@ -23,7 +23,5 @@ std::string describe(const AppAction& action);
 
 // One line of actions; throws InputError naming `file` and the line.
 AppAction readAppAction(std::string_view text, int line, const std::string& file);
-// The actions of FILE (or standard input for "-") in time order, in file order at one moment.
-std::vector<AppAction> readAppActions(const std::string& path);
 
 }  // namespace host

@@ -46,7 +46,7 @@ constexpr const char* kPageStyle =
     "th small,td small{color:#aaa;display:block}\n"
     ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
     "td{vertical-align:top}\n"
-    "li{margin:2px 0}th small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
+    ".later{color:#aaa}li{margin:2px 0}th small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
 
 // The whole span as an axis with the stale spans, requests and the app's actions on it; under it
 // one column per request, each with the span it was shown for.
@@ -61,7 +61,8 @@ constexpr const char* kPageBody = R"(<div class="axis">
 <tr>{{#columns}}<td><div class="bar">{{#stale}}<div class="stale" style="left:{{left}};width:{{width}}"></div>{{/stale}}</div><small>{{shown}}</small></td>{{/columns}}</tr>
 {{#rows}}<tr>{{#cells}}<td><img src="{{file}}" width="{{width}}" alt="{{alt}}"></td>{{/cells}}</tr>
 {{/rows}}</table></div>
-<h2>Stale spans</h2>
+{{#later}}<p class="later">{{.}}</p>
+{{/later}}<h2>Stale spans</h2>
 <ul>
 {{#spans}}<li>{{.}}</li>
 {{/spans}}{{^spans}}<li>none: the widget showed what the store gave at every moment</li>
@@ -78,17 +79,33 @@ std::string sourceCaption(const RecordSource& source) {
 
 }  // namespace
 
-std::string page(const playback::Span& span, const playback::Playback& played,
-                 const std::vector<Column>& columns,
-                 const std::vector<widgetkit::WidgetFamily>& families) {
+void Strip::add(Column column) {
+    if (columns.size() < kMaxColumns) {
+        columns.push_back(std::move(column));
+        return;
+    }
+    if (!firstLater) firstLater = column.at;
+    ++laterColumns;
+}
+
+void Strip::add(Mark mark) {
+    if (marks.size() < kMaxMarks)
+        marks.push_back(std::move(mark));
+    else
+        ++laterMarks;
+}
+
+std::string page(const playback::Span& span, const std::vector<playback::StaleSpan>& stale,
+                 const Strip& strip, const std::vector<widgetkit::WidgetFamily>& families) {
     const double length = span.until.secondsSince1970 - span.from.secondsSince1970;
     auto share = [&](Date t) {
         if (!(length > 0)) return 0.0;
         return std::clamp((t.secondsSince1970 - span.from.secondsSince1970) / length * 100, 0.0,
                           100.0);
     };
-    mstch::array staleMarks, ticks, marks, columnValues, rows, spans;
-    for (const auto& s : played.stale) {
+    const auto& columns = strip.columns;
+    mstch::array staleMarks, ticks, marks, columnValues, rows, spans, later;
+    for (const auto& s : stale) {
         staleMarks.push_back(
             mstch::map{{"left", page::percent(share(s.from))},
                        {"width", page::percent(share(s.until) - share(s.from))},
@@ -101,39 +118,46 @@ std::string page(const playback::Span& span, const playback::Playback& played,
     for (const auto& c : columns)
         ticks.push_back(mstch::map{{"left", page::percent(share(c.at))},
                                    {"title", clockTime(c.at) + " request (" + c.trigger + ")"}});
-    for (const auto& event : played.events) {
-        if (const auto* a = std::get_if<playback::ActionPlayed>(&event); a && !a->setup)
-            marks.push_back(
-                mstch::map{{"kind", std::string("app")},
-                           {"left", page::percent(share(a->action.at))},
-                           {"title", clockTime(a->action.at) + " " + describe(a->action)}});
-        else if (const auto* d = std::get_if<playback::DayBegan>(&event))
-            marks.push_back(mstch::map{{"kind", std::string("day")},
-                                       {"left", page::percent(share(d->at))},
-                                       {"title", clockTime(d->at) + " a new day begins"}});
-    }
+    for (const auto& m : strip.marks)
+        marks.push_back(mstch::map{
+            {"kind", m.kind}, {"left", page::percent(share(m.at))}, {"title", m.title}});
+    if (strip.laterColumns > 0)
+        later.push_back(std::to_string(strip.laterColumns) + " later requests are in the report only");
+    if (strip.laterMarks > 0)
+        later.push_back(std::to_string(strip.laterMarks) +
+                        " later actions and days are not marked on the axis");
+    // Columns and stale spans both run in time order: each column looks from the first span that
+    // has not ended before it.
+    std::size_t firstSpan = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Date a = columns[i].at;
-        const Date b = i + 1 < columns.size() ? columns[i + 1].at : span.until;
+        const Date b = i + 1 < columns.size() ? columns[i + 1].at
+                       : strip.firstLater         ? *strip.firstLater
+                                                  : span.until;
         const double shownFor = b.secondsSince1970 - a.secondsSince1970;
         double staleSeconds = 0;
-        mstch::array stale;
-        for (const auto& s : played.stale) {
+        mstch::array staleBars;
+        while (firstSpan < stale.size() &&
+               !(stale[firstSpan].until.secondsSince1970 > a.secondsSince1970))
+            ++firstSpan;
+        for (std::size_t k = firstSpan; k < stale.size(); ++k) {
+            const auto& s = stale[k];
+            if (!(s.from.secondsSince1970 < b.secondsSince1970)) break;
             const double from = std::max(s.from.secondsSince1970, a.secondsSince1970);
             const double until = std::min(s.until.secondsSince1970, b.secondsSince1970);
             if (!(until > from) || !(shownFor > 0)) continue;
             staleSeconds += until - from;
-            stale.push_back(
+            staleBars.push_back(
                 mstch::map{{"left", page::percent((from - a.secondsSince1970) / shownFor * 100)},
                            {"width", page::percent((until - from) / shownFor * 100)}});
         }
-        const RecordSource& source = *columns[i].source;
+        const RecordSource& source = columns[i].source;
         columnValues.push_back(mstch::map{
             {"time", clockTime(a)},
             {"trigger", columns[i].trigger},
             {"source", sourceCaption(source)},
             {"sourceClass", std::string(source.fromStore ? "store" : "default")},
-            {"stale", std::move(stale)},
+            {"stale", std::move(staleBars)},
             {"shown",
              "shown " + duration(shownFor) +
                  (staleSeconds > 0 ? ", stale " + duration(staleSeconds) : std::string())}});
@@ -161,7 +185,8 @@ std::string page(const playback::Span& span, const playback::Playback& played,
                     {"until", json::moment(span.until)},
                     {"columns", std::move(columnValues)},
                     {"rows", std::move(rows)},
-                    {"spans", std::move(spans)}}});
+                    {"spans", std::move(spans)},
+                    {"later", std::move(later)}}});
 }
 
 }  // namespace host::filmstrip

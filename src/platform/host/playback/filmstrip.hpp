@@ -2,6 +2,8 @@
 // app's actions, and under it one column per request with the pictures drawn of its entry.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +23,30 @@ struct Figure {
 struct Column {
     foundation::Date at;
     std::string trigger;
-    const RecordSource* source;  // where the request's entry came from
+    RecordSource source;  // where the request's entry came from
     std::vector<Figure> figures;
+};
+
+// A mark on the axis: one of the app's actions ("app") or a new day ("day").
+struct Mark {
+    std::string kind;
+    foundation::Date at;
+    std::string title;
+};
+
+// What the page shows besides the stale spans. A long playback keeps the first columns and marks
+// and counts the rest, which only the report lists.
+struct Strip {
+    static constexpr std::size_t kMaxColumns = 2000;
+    static constexpr std::size_t kMaxMarks = 5000;
+    std::vector<Column> columns;
+    std::size_t laterColumns = 0;
+    std::optional<foundation::Date> firstLater;  // the first request not kept
+    std::vector<Mark> marks;
+    std::size_t laterMarks = 0;
+
+    void add(Column column);
+    void add(Mark mark);
 };
 
 // "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
@@ -32,8 +56,7 @@ std::string clockTime(foundation::Date date);
 std::string duration(double seconds);
 
 // The page, with one row of pictures per family.
-std::string page(const playback::Span& span, const playback::Playback& played,
-                 const std::vector<Column>& columns,
-                 const std::vector<widgetkit::WidgetFamily>& families);
+std::string page(const playback::Span& span, const std::vector<playback::StaleSpan>& stale,
+                 const Strip& strip, const std::vector<widgetkit::WidgetFamily>& families);
 
 }  // namespace host::filmstrip

@@ -17,7 +17,8 @@
 #include "platform/host/output/page.hpp"
 #include "platform/host/output/progress.hpp"
 #include "platform/host/output/time_text.hpp"
-#include "platform/host/playback/filmstrip.hpp"
+#include "platform/host/playback/action_log.hpp"
+#include "platform/host/playback/simulate_report.hpp"
 #include "platform/host/playback/timeline_playback.hpp"
 #include "platform/host/store/plist_store.hpp"
 #include "platform/host/store/record_source.hpp"
@@ -28,8 +29,6 @@ namespace host {
 
 namespace {
 
-using filmstrip::Column;
-using filmstrip::Figure;
 using foundation::Date;
 
 constexpr double kMaxSpanSeconds = 366.0 * 86400;
@@ -71,6 +70,9 @@ constexpr const char* kFooter =
     "\"counted\", \"due\" (its reload date, when it came later) and \"deferred\":true when the\n"
     "budget put it off; the summary gives \"budget\" and \"deferred\", a span its \"deferrals\".\n";
 
+// The temporary container goes with the process: its writes need not reach the disk.
+constexpr Durability kScratch = Durability::scratch;
+
 // The host played for the timeline: the virtual clock, a temporary container, and the widget.
 class VirtualHost : public playback::Stage {
   public:
@@ -91,14 +93,15 @@ class VirtualHost : public playback::Stage {
             switch (a.kind) {
                 case AppAction::Kind::snapshot:
                 case AppAction::Kind::bytes:
-                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes, StoredKind::data);
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes, StoredKind::data,
+                                    kScratch);
                     break;
                 case AppAction::Kind::string:
                     writeStoreValue(container_.plist(), app_.recordKey, a.bytes,
-                                    StoredKind::string);
+                                    StoredKind::string, kScratch);
                     break;
                 case AppAction::Kind::remove:
-                    removeStoreValue(container_.plist(), app_.recordKey);
+                    removeStoreValue(container_.plist(), app_.recordKey, kScratch);
                     break;
                 case AppAction::Kind::reload:
                     break;
@@ -114,9 +117,9 @@ class VirtualHost : public playback::Stage {
         const foundation::ContextScope scope(platform_);
         const std::string where = " at " + json::moment(at);
         std::optional<widgetkit::HostTimeline> timeline;
-        sources_.push_back(askingProvider(app_, std::nullopt, [&] {
+        source_ = askingProvider(app_, std::nullopt, [&] {
             timeline = host::requestTimeline(widget_, context_, where);
-        }));
+        });
         firstEntry(*timeline, where);
         return std::move(*timeline);
     }
@@ -126,157 +129,18 @@ class VirtualHost : public playback::Stage {
         return requestSnapshot(widget_, context_, " at " + json::moment(at)).membersJSON;
     }
 
-    // Where each request's entry came from, in the order of the requests.
-    std::vector<RecordSource> takeSources() { return std::move(sources_); }
+    // Where the last request's entry came from.
+    const RecordSource& lastSource() const { return source_; }
 
   private:
     const widgetkit::HostStaticWidget& widget_;
     const widgetkit::HostAppSide& app_;
-    std::vector<RecordSource> sources_;
+    RecordSource source_;
     TemporaryContainer container_;
     VirtualClock clock_;
     widgetkit::TimelineProviderContext context_;
     foundation::PlatformContext platform_;
 };
-
-struct Drawing {
-    std::filesystem::path dir;  // where pictures and page are drawn
-    std::vector<widgetkit::WidgetFamily> families;
-    RequestSettings settings;
-    DrawOptions options;
-    std::string index;  // where the page ends up, as printed
-    std::size_t maxPictures = 2000;
-    int drawnRequests = 0;  // the requests drawn, from the first: those within the bound
-};
-
-// Every request's entry drawn in each family through the executor, on every core, each picture
-// saved as soon as it is drawn; the figures by request number (from 1).
-std::vector<std::vector<Figure>> drawRequests(Executor& executor,
-                                              const widgetkit::HostStaticWidget& widget,
-                                              const playback::Playback& played, Drawing& drawing,
-                                              std::ostream& err, const std::string& program,
-                                              bool forcedProgress) {
-    struct Job {
-        int number;
-        widgetkit::WidgetFamily family;
-        const widgetkit::HostEntry* shown;
-    };
-    std::vector<Job> jobs;
-    int requests = 0;
-    for (const auto& event : played.events)
-        if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
-            requests = std::max(requests, r->number);
-            if (drawing.drawnRequests + 1 != r->number) continue;
-            if (jobs.size() + drawing.families.size() > drawing.maxPictures) {
-                err << program << ": drew " << jobs.size() << " pictures (--max-pictures "
-                    << drawing.maxPictures << "); the requests from " << json::moment(r->at)
-                    << " on are reported without pictures\n";
-                continue;
-            }
-            drawing.drawnRequests = r->number;
-            for (const auto& family : drawing.families)
-                jobs.push_back({r->number, family, &r->shown});
-        }
-    std::vector<std::vector<Figure>> figures(static_cast<std::size_t>(requests) + 1);
-    Progress progress(err, "simulate", jobs.size(), forcedProgress);
-    const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
-        const Job& job = jobs[i];
-        DrawRequest request{WidgetSubject{job.family.name(), widget.kind, std::nullopt, *job.shown},
-                            drawing.settings, drawing.options, true, false};
-        const DrawResult drawn = executor.execute(request);
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", job.number);
-        const std::string file =
-            std::string(number) + "-" + job.family.name() + fileExtension(drawing.options.format);
-        savePicture((drawing.dir / file).string(), *drawn.picture);
-        return Figure{job.family.name(), file, drawn.picture->points.width};
-    };
-    const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
-        [&](std::size_t i, Figure* figure, std::exception_ptr error) {
-            if (error) std::rethrow_exception(error);
-            progress.step();
-            figures[static_cast<std::size_t>(jobs[i].number)].push_back(std::move(*figure));
-        };
-    runInOrder(jobs.size(), work, deliver);
-    progress.finish();
-    return figures;
-}
-
-// ---- JSON Lines -------------------------------------------------------------------------------
-
-// `sources` holds one per request, in their order.
-void report(const playback::Span& span, const playback::Playback& played,
-            const std::vector<RecordSource>& sources, const std::optional<Drawing>& drawing,
-            const std::vector<std::vector<Figure>>& drawn, std::ostream& out) {
-    std::vector<Column> columns;
-    for (const auto& event : played.events) {
-        if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
-            json::Value line{{"at", json::moment(a->action.at)},
-                             {"action", nameOf(a->action.kind)},
-                             {"line", a->action.line}};
-            if (a->setup && a->action.kind == AppAction::Kind::reload)
-                line["ignored"] = "the first request is at --from";
-            json::print(out, line);
-        } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
-            const std::string text = json::moment(d->at);
-            json::print(out, json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}});
-        } else if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
-            json::Value line{{"at", json::moment(r->at)},
-                             {"request", "timeline"},
-                             {"trigger", r->trigger},
-                             {"entry", json::entry(r->shown)}};
-            if (r->timeline.entries.size() > 1) {
-                line["entries"] = json::Value::array();
-                for (const auto& e : r->timeline.entries) line["entries"].push_back(json::entry(e));
-            }
-            line["policy"] = json::policy(r->timeline.policy);
-            line["next"] = r->next ? json::Value(json::moment(*r->next)) : json::Value(nullptr);
-            const RecordSource& source = sources.at(static_cast<std::size_t>(r->number - 1));
-            addSource(line, source);
-            if (r->due) line["due"] = json::moment(*r->due);
-            if (r->deferred) line["deferred"] = true;
-            if (span.budget) line["counted"] = r->counted;
-            Column column{
-                r->at, r->trigger + (r->deferred ? ", deferred by the budget" : ""), &source, {}};
-            if (drawing && r->number <= drawing->drawnRequests) {
-                json::Value pictures;
-                for (const auto& f : drawn.at(static_cast<std::size_t>(r->number))) {
-                    pictures[f.family] = f.file;
-                    column.figures.push_back(f);
-                }
-                line["pictures"] = std::move(pictures);
-            }
-            columns.push_back(std::move(column));
-            json::print(out, line);
-        }
-    }
-    json::Value spans = json::Value::array();
-    double total = 0;
-    for (const auto& s : played.stale) {
-        const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
-        total += length;
-        json::Value j{{"from", json::moment(s.from)},
-                      {"until", json::moment(s.until)},
-                      {"seconds", json::number(length)},
-                      {"why", s.why}};
-        if (s.open) j["open"] = true;
-        if (s.deferrals > 0) j["deferrals"] = s.deferrals;
-        spans.push_back(std::move(j));
-    }
-    json::Value summary{{"from", json::moment(span.from)},     {"until", json::moment(span.until)},
-                        {"requests", played.requests},         {"actions", played.actions},
-                        {"staleSeconds", json::number(total)}, {"stale", std::move(spans)}};
-    if (span.budget) {
-        summary["budget"] = span.budget->reloads;
-        summary["deferred"] = played.deferred;
-    }
-    if (drawing) {
-        const auto index = drawing->dir / "index.html";
-        writeOutput(index.string(), filmstrip::page(span, played, columns, drawing->families));
-        summary["index"] = drawing->index;
-    }
-    json::print(out, json::Value{{"summary", std::move(summary)}});
-}
 
 // ---- The command ------------------------------------------------------------------------------
 
@@ -418,34 +282,40 @@ Command simulateCommand() {
         }
         if (families.empty()) families = widget.families;
         if (families.empty()) families.push_back(widgetkit::WidgetFamily::systemSmall());
-        const auto actions =
-            o->writes.empty() ? std::vector<AppAction>{} : readAppActions(o->writes);
-        // The filmstrip is drawn aside and moved in whole, once every input has been read.
-        std::optional<Drawing> drawing;
+        // Every action is read, and a bad line refused, before anything is played.
+        std::optional<AppActionLog> log;
+        if (!o->writes.empty()) log.emplace(o->writes);
+        AppActionList none({});
+        AppActionSource& actions = log ? static_cast<AppActionSource&>(*log) : none;
+        // The filmstrip is drawn aside and moved in whole once the report is written.
+        std::optional<SimulateDrawing> drawing;
         std::optional<StagedFolder> staged;
         if (!o->out.empty()) {
             const auto options = resolveOptions(r.settings, o->draw);
             staged.emplace(o->out);
-            drawing = Drawing{staged->path(),
-                              families,
-                              options.settings,
-                              options.draw,
-                              (std::filesystem::path(o->out) / "index.html").string(),
-                              o->maxPictures};
+            drawing = SimulateDrawing{staged->path(),
+                                      families,
+                                      options.settings,
+                                      options.draw,
+                                      (std::filesystem::path(o->out) / "index.html").string(),
+                                      o->maxPictures,
+                                      o->progress};
         }
         widgetkit::TimelineProviderContext context;
         context.family = families.front();
+        SimulateReport report(span, r.out, r.err, r.bundle.name, r.executor, widget,
+                              std::move(drawing));
         playback::Playback played;
-        std::vector<RecordSource> sources;
         {
             VirtualHost host(widget, r.bundle.app, context);
-            played = playback::playTimeline(span, actions, host);
-            sources = host.takeSources();
+            const playback::EventSink sink = [&](const playback::Event& e) {
+                report.add(e, std::holds_alternative<playback::TimelineRequested>(e)
+                                  ? &host.lastSource()
+                                  : nullptr);
+            };
+            played = playback::playTimeline(span, actions, host, sink);
         }
-        const auto drawn = drawing ? drawRequests(r.executor, widget, played, *drawing, r.err,
-                                                  r.bundle.name, o->progress)
-                                   : std::vector<std::vector<Figure>>{};
-        report(span, played, sources, drawing, drawn, r.out);
+        report.finish(played);
         if (staged) staged->commit();
         if (staleLimit) {
             std::size_t longer = 0;

@@ -15,6 +15,7 @@ using foundation::Date;
 namespace {
 
 constexpr int kMaxRequests = 100000;
+constexpr std::size_t kToldChanges = 8;
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
 // The first moment of the local day after the one holding `t`. Days last 23 to 25 hours, so 30
@@ -30,14 +31,14 @@ Date dayAfter(const foundation::Calendar& calendar, Date t) {
 
 class Player {
   public:
-    Player(const Span& span, Stage& stage)
-        : span_(span), stage_(stage), jitter_(span.budget ? span.budget->seed : 0) {}
+    Player(const Span& span, Stage& stage, const EventSink& sink)
+        : span_(span), stage_(stage), sink_(sink), jitter_(span.budget ? span.budget->seed : 0) {}
 
-    Playback run(const std::vector<AppAction>& actions) && {
-        std::size_t next = 0;
-        for (; next < actions.size() && actions[next].at < span_.from; ++next) {
-            stage_.setTime(actions[next].at);
-            play(actions[next], /*setup=*/true);
+    Playback run(AppActionSource& actions) && {
+        for (const AppAction* a; (a = actions.peek()) != nullptr && a->at < span_.from;
+             actions.pop()) {
+            stage_.setTime(a->at);
+            play(*a, /*setup=*/true);
         }
         std::optional<Date> request = span_.from;
         std::string trigger = "start";
@@ -45,7 +46,7 @@ class Player {
         Date last = span_.from;
         while (true) {
             Date t{kNever};
-            if (next < actions.size()) t = std::min(t, actions[next].at);
+            if (const AppAction* a = actions.peek()) t = std::min(t, a->at);
             if (request) t = std::min(t, *request);
             t = std::min(t, day);
             const auto switchAt = entrySwitchAfter(last);
@@ -58,18 +59,26 @@ class Player {
             // host.
             std::vector<std::string> changes;
             if (t == day) {
-                out_.events.emplace_back(std::in_place_type<DayBegan>, DayBegan{t});
+                sink_(Event(std::in_place_type<DayBegan>, DayBegan{t}));
                 changes.push_back("a new day began");
                 day = dayAfter(span_.calendar, t);
             }
-            for (; next < actions.size() && actions[next].at == t; ++next) {
-                play(actions[next], false);
-                changes.push_back(describe(actions[next]));
-                if (actions[next].kind == AppAction::Kind::reload) {
+            // Many actions at one moment are told as the first few and how many more.
+            std::size_t more = 0;
+            for (const AppAction* a; (a = actions.peek()) != nullptr && a->at == t;
+                 actions.pop()) {
+                play(*a, false);
+                if (changes.size() < kToldChanges)
+                    changes.push_back(describe(*a));
+                else
+                    ++more;
+                if (a->kind == AppAction::Kind::reload) {
                     request = t;
                     trigger = "app";
                 }
             }
+            if (more > 0)
+                changes.push_back(std::to_string(more) + " more of the app's actions");
             if (switchAt && *switchAt == t)
                 changes.push_back("the timeline's next entry became current");
             if (request && *request == t && trigger != "app" && !roomAt(t)) {
@@ -99,7 +108,7 @@ class Player {
     void play(const AppAction& a, bool setup) {
         if (a.kind != AppAction::Kind::reload) stage_.perform(a);
         ++out_.actions;
-        out_.events.emplace_back(std::in_place_type<ActionPlayed>, ActionPlayed{a, setup});
+        sink_(Event(std::in_place_type<ActionPlayed>, ActionPlayed{a, setup}));
     }
 
     // With several entries the one shown changes at their dates; one entry stays until replaced.
@@ -157,7 +166,7 @@ class Player {
                     jitter_() % static_cast<std::uint64_t>(kBudgetJitterSeconds + 1)));
             asked.next = next;
         }
-        out_.events.emplace_back(std::in_place_type<TimelineRequested>, std::move(asked));
+        sink_(Event(std::in_place_type<TimelineRequested>, std::move(asked)));
         return next;
     }
 
@@ -178,6 +187,7 @@ class Player {
 
     const Span& span_;
     Stage& stage_;
+    const EventSink& sink_;
     std::optional<widgetkit::HostTimeline> timeline_;
     std::optional<StaleSpan> open_;
     Playback out_;
@@ -202,8 +212,18 @@ const widgetkit::HostEntry& shownAt(const widgetkit::HostTimeline& timeline, Dat
     return *shown;
 }
 
+Playback playTimeline(const Span& span, AppActionSource& actions, Stage& stage,
+                      const EventSink& sink) {
+    return Player(span, stage, sink).run(actions);
+}
+
 Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage) {
-    return Player(span, stage).run(actions);
+    AppActionList list(actions);
+    std::vector<Event> events;
+    const EventSink keep = [&](const Event& e) { events.push_back(e); };
+    Playback played = Player(span, stage, keep).run(list);
+    played.events = std::move(events);
+    return played;
 }
 
 }  // namespace host::playback

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +14,7 @@
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/date.hpp"
+#include "platform/host/playback/action_log.hpp"
 #include "platform/host/playback/app_actions.hpp"
 #include "platform/widgetkit/widget.hpp"
 
@@ -81,15 +83,22 @@ struct StaleSpan {
 };
 
 struct Playback {
-    std::vector<Event> events;
+    std::vector<Event> events;  // kept only when the actions are given as a list
     std::vector<StaleSpan> stale;
     int requests = 0;
     int actions = 0;
     int deferred = 0;  // reloads the budget put off
 };
 
-// `actions` come in time order (readAppActions gives them so). Throws InputError when the widget
-// asks to be reloaded too often to play.
+// Each event as it happens; what it refers to lasts only for the call.
+using EventSink = std::function<void(const Event&)>;
+
+// `actions` come in time order (an AppActionLog hands them out so), and each event goes to `sink`
+// as it happens: the result holds the stale spans and the counts, not the events. Throws
+// InputError when the widget asks to be reloaded too often to play.
+Playback playTimeline(const Span& span, AppActionSource& actions, Stage& stage,
+                      const EventSink& sink);
+// The same, for actions in a list, with the events kept in the result.
 Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage);
 
 // The entry the host shows at `t`: the latest one whose date has come, else the first.

@@ -60,7 +60,7 @@ std::string encodeDictionary(plist_t dict) {
 // A read-modify-write of the suite under its lock: another writer's change to another key is
 // never lost between our read and our rename.
 template <class Change>
-auto updateSuite(const std::filesystem::path& plist, Change change) {
+auto updateSuite(const std::filesystem::path& plist, Durability durability, Change change) {
     std::error_code ec;
     std::filesystem::create_directories(plist.parent_path(), ec);
     if (ec) throw InputError("cannot create " + plist.parent_path().string() + ": " + ec.message());
@@ -69,7 +69,7 @@ auto updateSuite(const std::filesystem::path& plist, Change change) {
     removeStaleTemporaries(target);
     PlistPtr dict = loadDictionary(target);
     const bool changed = change(dict.get());
-    if (changed) replaceFile(target, encodeDictionary(dict.get()));
+    if (changed) replaceFile(target, encodeDictionary(dict.get()), durability);
     return changed;
 }
 
@@ -131,14 +131,14 @@ std::string base64(const std::string& in) {
 }  // namespace
 
 void writeStoreValue(const std::filesystem::path& plist, const std::string& key,
-                     const std::string& bytes, StoredKind kind) {
+                     const std::string& bytes, StoredKind kind, Durability durability) {
     // A string value is text: the platform stores it as UTF-8 or UTF-16, so bytes that are not
     // UTF-8 would be written as something the reader refuses, taking every key with them.
     if (kind == StoredKind::string && bytes.find('\0') != std::string::npos)
         throw InputError("a string value cannot hold a NUL byte");
     if (kind == StoredKind::string && !validUtf8(bytes))
         throw InputError("a string value must be valid UTF-8");
-    updateSuite(plist, [&](plist_t dict) {
+    updateSuite(plist, durability, [&](plist_t dict) {
         plist_t value = kind == StoredKind::data ? plist_new_data(bytes.data(), bytes.size())
                                                  : plist_new_string(bytes.c_str());
         plist_dict_set_item(dict, key.c_str(), value);
@@ -152,10 +152,11 @@ std::string suiteHoldingData(const std::string& key, const std::string& bytes) {
     return encodeDictionary(dict.get());
 }
 
-bool removeStoreValue(const std::filesystem::path& plist, const std::string& key) {
+bool removeStoreValue(const std::filesystem::path& plist, const std::string& key,
+                      Durability durability) {
     const auto file = foundation::readRegularFile(followLinks(plist).string(), 0);
     if (file.status == foundation::BoundedRead::Status::missing) return false;
-    return updateSuite(plist, [&](plist_t dict) {
+    return updateSuite(plist, durability, [&](plist_t dict) {
         if (plist_dict_get_item(dict, key.c_str()) == nullptr) return false;
         plist_dict_remove_item(dict, key.c_str());
         return true;

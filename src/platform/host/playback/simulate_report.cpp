@@ -1,0 +1,229 @@
+#include "platform/host/playback/simulate_report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <utility>
+
+#include "platform/host/draw/screens.hpp"
+#include "platform/host/output/file_io.hpp"
+#include "platform/host/output/json_output.hpp"
+#include "platform/host/output/progress.hpp"
+#include "platform/host/playback/filmstrip.hpp"
+
+namespace host {
+
+namespace {
+
+using filmstrip::Figure;
+using foundation::Date;
+
+// Lines wait for the pictures of the requests among them; a batch is drawn once it holds this
+// many pictures, or once this many lines wait.
+constexpr std::size_t kBatchPerThread = 8;
+constexpr std::size_t kMaxWaitingLines = 4096;
+
+Date eventTime(const playback::Event& event) {
+    if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) return a->action.at;
+    if (const auto* d = std::get_if<playback::DayBegan>(&event)) return d->at;
+    return std::get<playback::TimelineRequested>(event).at;
+}
+
+}  // namespace
+
+struct SimulateReport::State {
+    struct Waiting {
+        json::Value line;
+        int request = 0;  // the request whose pictures the line names; 0 for none
+    };
+    struct Job {
+        int request;
+        widgetkit::WidgetFamily family;
+        widgetkit::HostEntry shown;
+    };
+
+    const playback::Span& span;
+    std::ostream& out;
+    std::ostream& err;
+    std::string program;
+    Executor& executor;
+    const widgetkit::HostStaticWidget& widget;
+    std::optional<SimulateDrawing> drawing;
+    std::optional<Progress> progress;
+    filmstrip::Strip strip;
+    std::vector<Waiting> waiting;
+    std::vector<Job> jobs;
+    std::size_t pictures = 0;  // drawn or waiting to be
+    bool full = false;         // --max-pictures reached
+
+    void emit(json::Value line, int request) {
+        if (waiting.empty() && request == 0) {
+            json::print(out, line);
+            return;
+        }
+        waiting.push_back({std::move(line), request});
+        if (jobs.size() >= kBatchPerThread * std::max(1u, drawingThreads()) ||
+            waiting.size() >= kMaxWaitingLines)
+            flush();
+    }
+
+    // The waiting pictures drawn on every core, each saved as soon as it is drawn, then the
+    // waiting lines printed with them.
+    void flush() {
+        std::vector<Figure> figures(jobs.size());
+        const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
+            const Job& job = jobs[i];
+            DrawRequest request{
+                WidgetSubject{job.family.name(), widget.kind, std::nullopt, job.shown},
+                drawing->settings, drawing->options, true, false};
+            const DrawResult drawn = executor.execute(request);
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", job.request);
+            const std::string file = std::string(number) + "-" + job.family.name() +
+                                     fileExtension(drawing->options.format);
+            savePicture((drawing->dir / file).string(), *drawn.picture);
+            return Figure{job.family.name(), file, drawn.picture->points.width};
+        };
+        const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
+            [&](std::size_t i, Figure* figure, std::exception_ptr error) {
+                if (error) std::rethrow_exception(error);
+                figures[i] = std::move(*figure);
+            };
+        runInOrder(jobs.size(), work, deliver);
+        std::size_t next = 0;
+        for (auto& w : waiting) {
+            if (w.request > 0) {
+                json::Value named = json::Value::object();
+                const auto column = static_cast<std::size_t>(w.request - 1);
+                for (; next < jobs.size() && jobs[next].request == w.request; ++next) {
+                    named[figures[next].family] = figures[next].file;
+                    if (column < strip.columns.size())
+                        strip.columns[column].figures.push_back(figures[next]);
+                }
+                w.line["pictures"] = std::move(named);
+            }
+            json::print(out, w.line);
+        }
+        waiting.clear();
+        jobs.clear();
+    }
+
+    void request(const playback::TimelineRequested& r, const RecordSource& source) {
+        json::Value line{{"at", json::moment(r.at)},
+                         {"request", "timeline"},
+                         {"trigger", r.trigger},
+                         {"entry", json::entry(r.shown)}};
+        if (r.timeline.entries.size() > 1) {
+            line["entries"] = json::Value::array();
+            for (const auto& e : r.timeline.entries) line["entries"].push_back(json::entry(e));
+        }
+        line["policy"] = json::policy(r.timeline.policy);
+        line["next"] = r.next ? json::Value(json::moment(*r.next)) : json::Value(nullptr);
+        addSource(line, source);
+        if (r.due) line["due"] = json::moment(*r.due);
+        if (r.deferred) line["deferred"] = true;
+        if (span.budget) line["counted"] = r.counted;
+        if (!drawing) {
+            emit(std::move(line), 0);
+            return;
+        }
+        strip.add(filmstrip::Column{
+            r.at, r.trigger + (r.deferred ? ", deferred by the budget" : ""), source, {}});
+        if (!full && pictures + drawing->families.size() > drawing->maxPictures) {
+            full = true;
+            err << program << ": drew " << pictures << " pictures (--max-pictures "
+                << drawing->maxPictures << "); the requests from " << json::moment(r.at)
+                << " on are reported without pictures\n";
+        }
+        if (full) {
+            emit(std::move(line), 0);
+            return;
+        }
+        pictures += drawing->families.size();
+        for (const auto& family : drawing->families) jobs.push_back({r.number, family, r.shown});
+        emit(std::move(line), r.number);
+    }
+};
+
+SimulateReport::SimulateReport(const playback::Span& span, std::ostream& out, std::ostream& err,
+                               std::string program, Executor& executor,
+                               const widgetkit::HostStaticWidget& widget,
+                               std::optional<SimulateDrawing> drawing)
+    : s_(new State{span, out, err, std::move(program), executor, widget, std::move(drawing), {}, {}, {}, {}}) {
+    if (s_->drawing) {
+        // Progress through the span's virtual time: how many pictures there will be is known
+        // only at its end.
+        const double length = span.until.secondsSince1970 - span.from.secondsSince1970;
+        s_->progress.emplace(err, "simulate", static_cast<std::size_t>(std::ceil(length)),
+                             s_->drawing->progress, "s of the span");
+    }
+}
+
+SimulateReport::~SimulateReport() = default;
+
+void SimulateReport::add(const playback::Event& event, const RecordSource* source) {
+    State& s = *s_;
+    if (s.progress) {
+        const double done = eventTime(event).secondsSince1970 - s.span.from.secondsSince1970;
+        if (done > 0) s.progress->advanceTo(static_cast<std::size_t>(done));
+    }
+    if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
+        json::Value line{{"at", json::moment(a->action.at)},
+                         {"action", nameOf(a->action.kind)},
+                         {"line", a->action.line}};
+        if (a->setup && a->action.kind == AppAction::Kind::reload)
+            line["ignored"] = "the first request is at --from";
+        if (s.drawing && !a->setup)
+            s.strip.add(filmstrip::Mark{
+                "app", a->action.at,
+                filmstrip::clockTime(a->action.at) + " " + describe(a->action)});
+        s.emit(std::move(line), 0);
+    } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
+        const std::string text = json::moment(d->at);
+        if (s.drawing)
+            s.strip.add(
+                filmstrip::Mark{"day", d->at, filmstrip::clockTime(d->at) + " a new day begins"});
+        s.emit(json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}}, 0);
+    } else if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
+        s.request(*r, *source);
+    }
+}
+
+void SimulateReport::finish(const playback::Playback& played) {
+    State& s = *s_;
+    s.flush();
+    if (s.progress) s.progress->finish();
+    json::Value spans = json::Value::array();
+    double total = 0;
+    for (const auto& st : played.stale) {
+        const double length = st.until.secondsSince1970 - st.from.secondsSince1970;
+        total += length;
+        json::Value j{{"from", json::moment(st.from)},
+                      {"until", json::moment(st.until)},
+                      {"seconds", json::number(length)},
+                      {"why", st.why}};
+        if (st.open) j["open"] = true;
+        if (st.deferrals > 0) j["deferrals"] = st.deferrals;
+        spans.push_back(std::move(j));
+    }
+    json::Value summary{{"from", json::moment(s.span.from)},
+                        {"until", json::moment(s.span.until)},
+                        {"requests", played.requests},
+                        {"actions", played.actions},
+                        {"staleSeconds", json::number(total)},
+                        {"stale", std::move(spans)}};
+    if (s.span.budget) {
+        summary["budget"] = s.span.budget->reloads;
+        summary["deferred"] = played.deferred;
+    }
+    if (s.drawing) {
+        const auto index = s.drawing->dir / "index.html";
+        writeOutput(index.string(),
+                    filmstrip::page(s.span, played.stale, s.strip, s.drawing->families));
+        summary["index"] = s.drawing->index;
+    }
+    json::print(s.out, json::Value{{"summary", std::move(summary)}});
+}
+
+}  // namespace host
