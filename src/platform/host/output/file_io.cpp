@@ -359,6 +359,19 @@ std::optional<InputLines::Line> InputLines::next() {
     }
 }
 
+int openScratchFile() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    if (ec) folder = "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string pattern = (folder / "quillon-scratch-XXXXXX").string();
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) throw systemError("cannot create a temporary file in " + folder.string(), errno);
+    ::unlink(pattern.c_str());
+    return fd;
+}
+
 std::filesystem::path outputFolder(const std::string& path) {
     if (path.empty()) throw UsageError("--out needs a folder");
     std::error_code ec;

@@ -26,6 +26,10 @@ enum class Durability { flushed, scratch };
 void replaceFile(const std::filesystem::path& path, std::string_view bytes,
                  Durability durability = Durability::flushed);
 
+// A new file with no name in the temporary folder, readable and writable by this process alone and
+// gone when closed: its descriptor. Throws InputError when none can be made.
+int openScratchFile();
+
 // Removes the temporary files of `path` that writers which no longer run left behind.
 void removeStaleTemporaries(const std::filesystem::path& path);
 

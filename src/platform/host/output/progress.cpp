@@ -40,9 +40,9 @@ std::string Progress::line() const {
     const double rate = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0;
     char rateText[32];
     std::snprintf(rateText, sizeof rateText, "%.1f", rate);
-    std::string out = what_ + ": " + std::to_string(done_) + "/" + std::to_string(total_) + unit_ + " (" +
-                      std::to_string(total_ ? done_ * 100 / total_ : 100) + "%) · " + rateText +
-                      " per s";
+    std::string out = what_ + ": " + std::to_string(done_) + "/" + std::to_string(total_) + unit_ +
+                      " (" + std::to_string(total_ ? done_ * 100 / total_ : 100) + "%) · " +
+                      rateText + " per s";
     if (rate > 0 && done_ < total_)
         out += " · " + duration(static_cast<double>(total_ - done_) / rate) + " left";
     return out;

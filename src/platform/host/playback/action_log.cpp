@@ -35,20 +35,6 @@ InputError scratchError(const std::string& what, int error) {
     return InputError(what + ": " + std::strerror(error));
 }
 
-// An unnamed file in the temporary folder, gone when closed.
-int openScratchFile() {
-    std::error_code ec;
-    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    if (ec) folder = "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string pattern = (folder / "quillon-actions-XXXXXX").string();
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw scratchError("cannot create a temporary file in " + folder.string(), errno);
-    ::unlink(pattern.c_str());
-    return fd;
-}
-
 template <class T>
 void putRaw(std::string& out, T value) {
     char raw[sizeof value];
@@ -86,7 +72,7 @@ struct AppActionLog::Spill {
     int fd = -1;
     off_t size = 0;
     std::vector<Run> runs;
-    AppAction last;             // the last action written, which a run in order goes on from
+    AppAction last;                 // the last action written, which a run in order goes on from
     std::vector<std::size_t> heap;  // the runs that still have a head, the earliest on top
 
     ~Spill() {
@@ -111,9 +97,9 @@ struct AppActionLog::Spill {
             if (run.from >= run.to) return false;
             run.buffer.erase(0, run.at);
             run.at = 0;
-            const std::size_t want = std::min<std::size_t>(
-                std::max(kRunReadBytes, need - run.buffer.size()),
-                static_cast<std::size_t>(run.to - run.from));
+            const std::size_t want =
+                std::min<std::size_t>(std::max(kRunReadBytes, need - run.buffer.size()),
+                                      static_cast<std::size_t>(run.to - run.from));
             const std::size_t old = run.buffer.size();
             run.buffer.resize(old + want);
             const ssize_t n = ::pread(fd, run.buffer.data() + old, want, run.from);
@@ -199,8 +185,9 @@ void AppActionLog::spill() {
     const bool goesOn = !s.runs.empty() && !before(held_.front(), s.last);
     if (!goesOn) {
         if (s.runs.size() == kMaxSpilledRuns)
-            throw InputError("the app's actions are too far out of time order to merge (more than " +
-                             std::to_string(kMaxSpilledRuns) + " runs); sort them by \"at\" first");
+            throw InputError(
+                "the app's actions are too far out of time order to merge (more than " +
+                std::to_string(kMaxSpilledRuns) + " runs); sort them by \"at\" first");
         s.runs.push_back(Spill::Run{s.size, s.size, {}, 0, {}});
     }
     std::string bytes;

@@ -46,7 +46,8 @@ constexpr const char* kPageStyle =
     "th small,td small{color:#aaa;display:block}\n"
     ".bar{position:relative;height:10px;background:#3a3d45;border-radius:3px}\n"
     "td{vertical-align:top}\n"
-    ".later{color:#aaa}li{margin:2px 0}th small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
+    ".later{color:#aaa}li{margin:2px 0}th "
+    "small.default{color:#f0ad4e;white-space:normal;max-width:16em}";
 
 // The whole span as an axis with the stale spans, requests and the app's actions on it; under it
 // one column per request, each with the span it was shown for.
@@ -95,8 +96,15 @@ void Strip::add(Mark mark) {
         ++laterMarks;
 }
 
-std::string page(const playback::Span& span, const std::vector<playback::StaleSpan>& stale,
-                 const Strip& strip, const std::vector<widgetkit::WidgetFamily>& families) {
+void Strip::add(const playback::StaleSpan& span) {
+    if (stale.size() < kMaxStale)
+        stale.push_back(span);
+    else
+        ++laterStale;
+}
+
+std::string page(const playback::Span& span, const Strip& strip,
+                 const std::vector<widgetkit::WidgetFamily>& families) {
     const double length = span.until.secondsSince1970 - span.from.secondsSince1970;
     auto share = [&](Date t) {
         if (!(length > 0)) return 0.0;
@@ -104,6 +112,7 @@ std::string page(const playback::Span& span, const std::vector<playback::StaleSp
                           100.0);
     };
     const auto& columns = strip.columns;
+    const auto& stale = strip.stale;
     mstch::array staleMarks, ticks, marks, columnValues, rows, spans, later;
     for (const auto& s : stale) {
         staleMarks.push_back(
@@ -119,10 +128,14 @@ std::string page(const playback::Span& span, const std::vector<playback::StaleSp
         ticks.push_back(mstch::map{{"left", page::percent(share(c.at))},
                                    {"title", clockTime(c.at) + " request (" + c.trigger + ")"}});
     for (const auto& m : strip.marks)
-        marks.push_back(mstch::map{
-            {"kind", m.kind}, {"left", page::percent(share(m.at))}, {"title", m.title}});
+        marks.push_back(
+            mstch::map{{"kind", m.kind}, {"left", page::percent(share(m.at))}, {"title", m.title}});
     if (strip.laterColumns > 0)
-        later.push_back(std::to_string(strip.laterColumns) + " later requests are in the report only");
+        later.push_back(std::to_string(strip.laterColumns) +
+                        " later requests are in the report only");
+    if (strip.laterStale > 0)
+        later.push_back(std::to_string(strip.laterStale) +
+                        " later stale spans are in the report only");
     if (strip.laterMarks > 0)
         later.push_back(std::to_string(strip.laterMarks) +
                         " later actions and days are not marked on the axis");
@@ -132,8 +145,8 @@ std::string page(const playback::Span& span, const std::vector<playback::StaleSp
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const Date a = columns[i].at;
         const Date b = i + 1 < columns.size() ? columns[i + 1].at
-                       : strip.firstLater         ? *strip.firstLater
-                                                  : span.until;
+                       : strip.firstLater     ? *strip.firstLater
+                                              : span.until;
         const double shownFor = b.secondsSince1970 - a.secondsSince1970;
         double staleSeconds = 0;
         mstch::array staleBars;

@@ -39,14 +39,18 @@ struct Mark {
 struct Strip {
     static constexpr std::size_t kMaxColumns = 2000;
     static constexpr std::size_t kMaxMarks = 5000;
+    static constexpr std::size_t kMaxStale = 5000;
     std::vector<Column> columns;
     std::size_t laterColumns = 0;
     std::optional<foundation::Date> firstLater;  // the first request not kept
     std::vector<Mark> marks;
     std::size_t laterMarks = 0;
+    std::vector<playback::StaleSpan> stale;
+    std::size_t laterStale = 0;
 
     void add(Column column);
     void add(Mark mark);
+    void add(const playback::StaleSpan& span);
 };
 
 // "HH:MM" (with ":SS" when not zero) of a moment in the host's time zone, for captions.
@@ -56,7 +60,7 @@ std::string clockTime(foundation::Date date);
 std::string duration(double seconds);
 
 // The page, with one row of pictures per family.
-std::string page(const playback::Span& span, const std::vector<playback::StaleSpan>& stale,
-                 const Strip& strip, const std::vector<widgetkit::WidgetFamily>& families);
+std::string page(const playback::Span& span, const Strip& strip,
+                 const std::vector<widgetkit::WidgetFamily>& families);
 
 }  // namespace host::filmstrip

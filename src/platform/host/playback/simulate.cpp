@@ -97,8 +97,8 @@ class VirtualHost : public playback::Stage {
                                     kScratch);
                     break;
                 case AppAction::Kind::string:
-                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes,
-                                    StoredKind::string, kScratch);
+                    writeStoreValue(container_.plist(), app_.recordKey, a.bytes, StoredKind::string,
+                                    kScratch);
                     break;
                 case AppAction::Kind::remove:
                     removeStoreValue(container_.plist(), app_.recordKey, kScratch);
@@ -304,7 +304,7 @@ Command simulateCommand() {
         widgetkit::TimelineProviderContext context;
         context.family = families.front();
         SimulateReport report(span, r.out, r.err, r.bundle.name, r.executor, widget,
-                              std::move(drawing));
+                              std::move(drawing), staleLimit);
         playback::Playback played;
         {
             VirtualHost host(widget, r.bundle.app, context);
@@ -313,24 +313,18 @@ Command simulateCommand() {
                                   ? &host.lastSource()
                                   : nullptr);
             };
-            played = playback::playTimeline(span, actions, host, sink);
+            const playback::StaleSink stale = [&](const playback::StaleSpan& st) {
+                report.add(st);
+            };
+            played = playback::playTimeline(span, actions, host, sink, stale);
         }
-        report.finish(played);
+        const StaleFigures figures = report.finish(played);
         if (staged) staged->commit();
-        if (staleLimit) {
-            std::size_t longer = 0;
-            double longest = 0;
-            for (const auto& s : played.stale) {
-                const double length = s.until.secondsSince1970 - s.from.secondsSince1970;
-                longest = std::max(longest, length);
-                if (length > *staleLimit) ++longer;
-            }
-            if (longer > 0) {
-                r.err << r.bundle.name << ": " << longer << " stale span"
-                      << (longer == 1 ? " is" : "s are") << " longer than " << o->failOnStale
-                      << " s (the longest " << json::number(longest).dump() << " s)\n";
-                return 1;
-            }
+        if (staleLimit && figures.longer > 0) {
+            r.err << r.bundle.name << ": " << figures.longer << " stale span"
+                  << (figures.longer == 1 ? " is" : "s are") << " longer than " << o->failOnStale
+                  << " s (the longest " << json::number(figures.longest).dump() << " s)\n";
+            return 1;
         }
         return 0;
     };

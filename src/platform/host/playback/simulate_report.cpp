@@ -1,9 +1,14 @@
 #include "platform/host/playback/simulate_report.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "platform/host/draw/screens.hpp"
@@ -23,6 +28,8 @@ using foundation::Date;
 // many pictures, or once this many lines wait.
 constexpr std::size_t kBatchPerThread = 8;
 constexpr std::size_t kMaxWaitingLines = 4096;
+// The summary's stale spans are held as text up to this size, then moved to a scratch file.
+constexpr std::size_t kStaleTextBytes = 1 << 20;
 
 Date eventTime(const playback::Event& event) {
     if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) return a->action.at;
@@ -56,6 +63,63 @@ struct SimulateReport::State {
     std::vector<Job> jobs;
     std::size_t pictures = 0;  // drawn or waiting to be
     bool full = false;         // --max-pictures reached
+    // The summary's stale spans as JSON text, comma-separated, moved to a scratch file once they
+    // are many; their total and the figures for --fail-on-stale.
+    std::optional<double> staleLimit;
+    std::string staleText;
+    int staleFile = -1;
+    off_t staleFileSize = 0;
+    double staleSeconds = 0;
+    StaleFigures figures;
+
+    State(const playback::Span& span_, std::ostream& out_, std::ostream& err_, std::string program_,
+          Executor& executor_, const widgetkit::HostStaticWidget& widget_,
+          std::optional<SimulateDrawing> drawing_, std::optional<double> staleLimit_)
+        : span(span_),
+          out(out_),
+          err(err_),
+          program(std::move(program_)),
+          executor(executor_),
+          widget(widget_),
+          drawing(std::move(drawing_)),
+          staleLimit(staleLimit_) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
+        if (staleFile >= 0) ::close(staleFile);
+    }
+
+    void spillStale() {
+        if (staleFile < 0) staleFile = openScratchFile();
+        for (std::size_t done = 0; done < staleText.size();) {
+            const ssize_t n = ::pwrite(staleFile, staleText.data() + done, staleText.size() - done,
+                                       staleFileSize);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                throw InputError(std::string("cannot write a temporary file: ") +
+                                 std::strerror(errno));
+            done += static_cast<std::size_t>(n);
+            staleFileSize += n;
+        }
+        staleText.clear();
+    }
+
+    // The spans' text in the order they ended.
+    void printStale() {
+        if (staleFile >= 0) {
+            std::string chunk(1 << 16, '\0');
+            for (off_t at = 0; at < staleFileSize;) {
+                const ssize_t n = ::pread(staleFile, chunk.data(), chunk.size(), at);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0)
+                    throw InputError(std::string("cannot read a temporary file: ") +
+                                     std::strerror(n < 0 ? errno : EIO));
+                out.write(chunk.data(), n);
+                at += n;
+            }
+        }
+        out << staleText;
+    }
 
     void emit(json::Value line, int request) {
         if (waiting.empty() && request == 0) {
@@ -149,8 +213,10 @@ struct SimulateReport::State {
 SimulateReport::SimulateReport(const playback::Span& span, std::ostream& out, std::ostream& err,
                                std::string program, Executor& executor,
                                const widgetkit::HostStaticWidget& widget,
-                               std::optional<SimulateDrawing> drawing)
-    : s_(new State{span, out, err, std::move(program), executor, widget, std::move(drawing), {}, {}, {}, {}}) {
+                               std::optional<SimulateDrawing> drawing,
+                               std::optional<double> staleLimit)
+    : s_(std::make_unique<State>(span, out, err, std::move(program), executor, widget,
+                                 std::move(drawing), staleLimit)) {
     if (s_->drawing) {
         // Progress through the span's virtual time: how many pictures there will be is known
         // only at its end.
@@ -175,9 +241,9 @@ void SimulateReport::add(const playback::Event& event, const RecordSource* sourc
         if (a->setup && a->action.kind == AppAction::Kind::reload)
             line["ignored"] = "the first request is at --from";
         if (s.drawing && !a->setup)
-            s.strip.add(filmstrip::Mark{
-                "app", a->action.at,
-                filmstrip::clockTime(a->action.at) + " " + describe(a->action)});
+            s.strip.add(
+                filmstrip::Mark{"app", a->action.at,
+                                filmstrip::clockTime(a->action.at) + " " + describe(a->action)});
         s.emit(std::move(line), 0);
     } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
         const std::string text = json::moment(d->at);
@@ -190,40 +256,55 @@ void SimulateReport::add(const playback::Event& event, const RecordSource* sourc
     }
 }
 
-void SimulateReport::finish(const playback::Playback& played) {
+void SimulateReport::add(const playback::StaleSpan& st) {
+    State& s = *s_;
+    const double length = st.until.secondsSince1970 - st.from.secondsSince1970;
+    s.staleSeconds += length;
+    s.figures.longest = std::max(s.figures.longest, length);
+    if (s.staleLimit && length > *s.staleLimit) ++s.figures.longer;
+    json::Value j{{"from", json::moment(st.from)},
+                  {"until", json::moment(st.until)},
+                  {"seconds", json::number(length)},
+                  {"why", st.why}};
+    if (st.open) j["open"] = true;
+    if (st.deferrals > 0) j["deferrals"] = st.deferrals;
+    if (!s.staleText.empty() || s.staleFileSize > 0) s.staleText += ',';
+    s.staleText += j.dump();
+    if (s.staleText.size() >= kStaleTextBytes) s.spillStale();
+    if (s.drawing) s.strip.add(st);
+}
+
+StaleFigures SimulateReport::finish(const playback::Playback& played) {
     State& s = *s_;
     s.flush();
     if (s.progress) s.progress->finish();
-    json::Value spans = json::Value::array();
-    double total = 0;
-    for (const auto& st : played.stale) {
-        const double length = st.until.secondsSince1970 - st.from.secondsSince1970;
-        total += length;
-        json::Value j{{"from", json::moment(st.from)},
-                      {"until", json::moment(st.until)},
-                      {"seconds", json::number(length)},
-                      {"why", st.why}};
-        if (st.open) j["open"] = true;
-        if (st.deferrals > 0) j["deferrals"] = st.deferrals;
-        spans.push_back(std::move(j));
-    }
-    json::Value summary{{"from", json::moment(s.span.from)},
-                        {"until", json::moment(s.span.until)},
-                        {"requests", played.requests},
-                        {"actions", played.actions},
-                        {"staleSeconds", json::number(total)},
-                        {"stale", std::move(spans)}};
+    // The summary is written a piece at a time, so that its stale spans need not all be held.
+    const json::Value head{{"from", json::moment(s.span.from)},
+                           {"until", json::moment(s.span.until)},
+                           {"requests", played.requests},
+                           {"actions", played.actions},
+                           {"staleSeconds", json::number(s.staleSeconds)}};
+    json::Value tail = json::Value::object();
     if (s.span.budget) {
-        summary["budget"] = s.span.budget->reloads;
-        summary["deferred"] = played.deferred;
+        tail["budget"] = s.span.budget->reloads;
+        tail["deferred"] = played.deferred;
     }
     if (s.drawing) {
         const auto index = s.drawing->dir / "index.html";
-        writeOutput(index.string(),
-                    filmstrip::page(s.span, played.stale, s.strip, s.drawing->families));
-        summary["index"] = s.drawing->index;
+        writeOutput(index.string(), filmstrip::page(s.span, s.strip, s.drawing->families));
+        tail["index"] = s.drawing->index;
     }
-    json::print(s.out, json::Value{{"summary", std::move(summary)}});
+    const std::string headText = head.dump();
+    s.out << "{\"summary\":" << std::string_view(headText).substr(0, headText.size() - 1)
+          << ",\"stale\":[";
+    s.printStale();
+    s.out << ']';
+    if (!tail.empty()) {
+        const std::string tailText = tail.dump();
+        s.out << ',' << std::string_view(tailText).substr(1, tailText.size() - 2);
+    }
+    s.out << "}}\n";
+    return s.figures;
 }
 
 }  // namespace host

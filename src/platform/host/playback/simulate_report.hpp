@@ -30,20 +30,29 @@ struct SimulateDrawing {
     bool progress = false;  // --progress
 };
 
+// The stale spans as --fail-on-stale judges them.
+struct StaleFigures {
+    std::size_t longer = 0;  // longer than the limit
+    double longest = 0;
+};
+
 class SimulateReport {
   public:
+    // `staleLimit`: --fail-on-stale's seconds.
     SimulateReport(const playback::Span& span, std::ostream& out, std::ostream& err,
                    std::string program, Executor& executor,
                    const widgetkit::HostStaticWidget& widget,
-                   std::optional<SimulateDrawing> drawing);
+                   std::optional<SimulateDrawing> drawing, std::optional<double> staleLimit);
     ~SimulateReport();
     SimulateReport(const SimulateReport&) = delete;
     SimulateReport& operator=(const SimulateReport&) = delete;
 
     // The event just played; for a request, where its entry came from.
     void add(const playback::Event& event, const RecordSource* source);
+    // A stale span that has ended (or is still running at the end).
+    void add(const playback::StaleSpan& span);
     // The lines still waiting for their pictures, the summary and the page.
-    void finish(const playback::Playback& played);
+    StaleFigures finish(const playback::Playback& played);
 
   private:
     struct State;

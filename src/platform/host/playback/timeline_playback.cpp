@@ -31,8 +31,12 @@ Date dayAfter(const foundation::Calendar& calendar, Date t) {
 
 class Player {
   public:
-    Player(const Span& span, Stage& stage, const EventSink& sink)
-        : span_(span), stage_(stage), sink_(sink), jitter_(span.budget ? span.budget->seed : 0) {}
+    Player(const Span& span, Stage& stage, const EventSink& sink, const StaleSink& stale)
+        : span_(span),
+          stage_(stage),
+          sink_(sink),
+          staleSink_(stale),
+          jitter_(span.budget ? span.budget->seed : 0) {}
 
     Playback run(AppActionSource& actions) && {
         for (const AppAction* a; (a = actions.peek()) != nullptr && a->at < span_.from;
@@ -65,8 +69,7 @@ class Player {
             }
             // Many actions at one moment are told as the first few and how many more.
             std::size_t more = 0;
-            for (const AppAction* a; (a = actions.peek()) != nullptr && a->at == t;
-                 actions.pop()) {
+            for (const AppAction* a; (a = actions.peek()) != nullptr && a->at == t; actions.pop()) {
                 play(*a, false);
                 if (changes.size() < kToldChanges)
                     changes.push_back(describe(*a));
@@ -77,8 +80,7 @@ class Player {
                     trigger = "app";
                 }
             }
-            if (more > 0)
-                changes.push_back(std::to_string(more) + " more of the app's actions");
+            if (more > 0) changes.push_back(std::to_string(more) + " more of the app's actions");
             if (switchAt && *switchAt == t)
                 changes.push_back("the timeline's next entry became current");
             if (request && *request == t && trigger != "app" && !roomAt(t)) {
@@ -98,7 +100,7 @@ class Player {
         if (open_) {
             open_->until = span_.until;
             open_->open = true;
-            if (open_->until > open_->from) out_.stale.push_back(*open_);
+            if (open_->until > open_->from) staleSink_(*open_);
             open_.reset();
         }
         return std::move(out_);
@@ -180,7 +182,7 @@ class Player {
             open_ = StaleSpan{t, t, why, false};
         } else if (!stale && open_) {
             open_->until = t;
-            out_.stale.push_back(*open_);
+            staleSink_(*open_);
             open_.reset();
         }
     }
@@ -188,6 +190,7 @@ class Player {
     const Span& span_;
     Stage& stage_;
     const EventSink& sink_;
+    const StaleSink& staleSink_;
     std::optional<widgetkit::HostTimeline> timeline_;
     std::optional<StaleSpan> open_;
     Playback out_;
@@ -213,16 +216,19 @@ const widgetkit::HostEntry& shownAt(const widgetkit::HostTimeline& timeline, Dat
 }
 
 Playback playTimeline(const Span& span, AppActionSource& actions, Stage& stage,
-                      const EventSink& sink) {
-    return Player(span, stage, sink).run(actions);
+                      const EventSink& events, const StaleSink& stale) {
+    return Player(span, stage, events, stale).run(actions);
 }
 
 Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage) {
     AppActionList list(actions);
     std::vector<Event> events;
+    std::vector<StaleSpan> stale;
     const EventSink keep = [&](const Event& e) { events.push_back(e); };
-    Playback played = Player(span, stage, keep).run(list);
+    const StaleSink keepStale = [&](const StaleSpan& s) { stale.push_back(s); };
+    Playback played = Player(span, stage, keep, keepStale).run(list);
     played.events = std::move(events);
+    played.stale = std::move(stale);
     return played;
 }
 

@@ -83,22 +83,25 @@ struct StaleSpan {
 };
 
 struct Playback {
-    std::vector<Event> events;  // kept only when the actions are given as a list
+    // Kept only when the actions are given as a list.
+    std::vector<Event> events;
     std::vector<StaleSpan> stale;
     int requests = 0;
     int actions = 0;
     int deferred = 0;  // reloads the budget put off
 };
 
-// Each event as it happens; what it refers to lasts only for the call.
+// Each event as it happens, and each stale span as it ends; what they refer to lasts only for
+// the call.
 using EventSink = std::function<void(const Event&)>;
+using StaleSink = std::function<void(const StaleSpan&)>;
 
-// `actions` come in time order (an AppActionLog hands them out so), and each event goes to `sink`
-// as it happens: the result holds the stale spans and the counts, not the events. Throws
+// `actions` come in time order (an AppActionLog hands them out so); each event goes to `events`
+// and each stale span to `stale` as it happens: the result holds only the counts. Throws
 // InputError when the widget asks to be reloaded too often to play.
 Playback playTimeline(const Span& span, AppActionSource& actions, Stage& stage,
-                      const EventSink& sink);
-// The same, for actions in a list, with the events kept in the result.
+                      const EventSink& events, const StaleSink& stale);
+// The same, for actions in a list, with the events and stale spans kept in the result.
 Playback playTimeline(const Span& span, const std::vector<AppAction>& actions, Stage& stage);
 
 // The entry the host shows at `t`: the latest one whose date has come, else the first.

@@ -461,6 +461,10 @@ TEST_F(SimulateTest, BadInputIsRefusedWithOneLine) {
          R"({"at":"@253402300799","remove":true})"
          "\n",
          1, ":1: cannot read \"at\""},
+        {"a string value holding a NUL", range,
+         R"({"at":"@0","string":"a\u0000b"})"
+         "\n",
+         1, ":1: a string value cannot hold a NUL byte"},
         {"remove false", range,
          R"({"at":"@0","remove":false})"
          "\n",
@@ -529,6 +533,30 @@ TEST_F(SimulateTest, EveryRequestIsDrawnInEachFamilyAskedWithAFilmstrip) {
     EXPECT_NE(page.find("default: no store at "), std::string::npos);
     EXPECT_NE(page.find("from the store, day of 2026-12-12"), std::string::npos);
     EXPECT_EQ(p.summary["index"], (out / "index.html").string());
+
+    // Past --max-pictures the requests are still reported, in time order, without pictures.
+    const auto capped = dir.path() / "capped";
+    const auto q = play("Europe/Moscow", "2026-12-12T12:00:00+03:00", "2026-12-12T13:00:00+03:00",
+                        write("2026-12-12T12:10:00+03:00", record(1100, 2000, kMoscowToday)),
+                        "--out " + shellQuoted(capped.string()) +
+                            " --scale 1 --family accessoryCircular --family systemSmall"
+                            " --max-pictures 3");
+    ASSERT_EQ(q.status, 0) << q.err;
+    ASSERT_EQ(q.requests.size(), 3u);
+    EXPECT_EQ(q.requests[0]["pictures"].size(), 2u);
+    EXPECT_FALSE(q.requests[1].contains("pictures"));
+    EXPECT_FALSE(q.requests[2].contains("pictures"));
+    EXPECT_NE(q.err.find("drew 2 pictures (--max-pictures 3); the requests from "
+                         "2026-12-12T12:30:00+03:00 on are reported without pictures"),
+              std::string::npos)
+        << q.err;
+    std::vector<std::string> times;
+    for (const auto& line : q.lines)
+        if (line.contains("at")) times.push_back(line["at"]);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_EQ(times.size(), q.lines.size() - 1);
+    EXPECT_FALSE(std::filesystem::exists(capped / "002-systemSmall.png"));
+    EXPECT_TRUE(std::filesystem::exists(capped / "index.html"));
 }
 
 TEST_F(SimulateTest, TheExamplesPlayAsTheReadmeShows) {

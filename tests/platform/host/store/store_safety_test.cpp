@@ -258,6 +258,14 @@ TEST_F(StoreSafetyTest, TheTemporaryCopyIsNeverReadableByMoreThanTheFile) {
     EXPECT_EQ(readFile(file).size(), large.size());
 }
 
+// A scratch file is rewritten in place: a shorter value must not keep the longer one's tail.
+TEST_F(StoreSafetyTest, AScratchRewriteHoldsExactlyTheNewBytes) {
+    const auto file = dir.path() / "scratch.plist";
+    host::replaceFile(file, std::string(5000, 'l'), host::Durability::scratch);
+    host::replaceFile(file, "short", host::Durability::scratch);
+    EXPECT_EQ(readFile(file), "short");
+}
+
 TEST_F(StoreSafetyTest, WritesTheReaderCouldNotReadAreRefusedAndTheStoreStaysUsable) {
     ASSERT_EQ(runHost("store write - " + settings(), kToday).exitCode, 0);
     const std::string before = readFile(plist());
