@@ -47,7 +47,9 @@ constexpr const char* kDescription =
     "  {\"at\":T,\"remove\":true}     the value removed\n"
     "  {\"at\":T,\"reload\":true}     the app asks the host to reload now\n"
     "played in time order; at one moment the app's actions come before the host's request;\n"
-    "actions before --from set up the store, those after --until are not played.";
+    "actions before --from set up the store, those after --until are not played. The log need\n"
+    "not be in time order: it is read whole, and a bad line refused, before anything is played,\n"
+    "sorted in runs on a temporary file when it is long.";
 
 constexpr const char* kFooter =
     "Output: JSON Lines on stdout, in time order.\n"

@@ -133,9 +133,13 @@ class Player {
 
     // A timeline request at `t`; returns when the host asks next.
     std::optional<Date> ask(Date t, const std::string& trigger) {
-        if (++out_.requests > kMaxRequests)
+        ++out_.requests;
+        // The app's reloads are as many as its log holds; the host's own are bounded, so that a
+        // widget whose reload dates come ever sooner cannot play without end.
+        if (trigger != "app" && ++scheduled_ > kMaxRequests)
             throw InputError("more than " + std::to_string(kMaxRequests) +
-                             " requests: the widget asks to be reloaded too often to play");
+                             " requests at reload dates: the widget asks to be reloaded too often "
+                             "to play");
         timeline_ = stage_.requestTimeline(t);
         std::optional<Date> next;
         switch (timeline_->policy.kind) {
@@ -194,6 +198,7 @@ class Player {
     std::optional<widgetkit::HostTimeline> timeline_;
     std::optional<StaleSpan> open_;
     Playback out_;
+    int scheduled_ = 0;  // requests at reload dates (and the first)
     // The budget's state: counted reloads of the last 24 hours, oldest first; the reload date
     // being answered; whether the next request was put off; the jitter's numbers.
     std::deque<Date> counted_;

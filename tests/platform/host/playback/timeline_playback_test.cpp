@@ -2,6 +2,8 @@
 // stale.
 #include "platform/host/playback/timeline_playback.hpp"
 
+#include "platform/host/cli/cli.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +95,23 @@ TEST(TimelinePlaybackTest, TheHostAsksAtReloadDatesAndWhenTheAppAsks) {
     EXPECT_EQ(played.stale[0].from.secondsSince1970, 100);
     EXPECT_EQ(played.stale[0].until.secondsSince1970, 1000);
     EXPECT_NE(played.stale[0].why.find("line 1"), std::string::npos);
+}
+
+// The host's own requests are bounded against a widget that asks ever more often; the app's
+// reloads are as many as its log holds, and many at one moment are told in short.
+TEST(TimelinePlaybackTest, OnlyTheHostsOwnRequestsAreBounded) {
+    ScriptedStage everySecond(1);
+    EXPECT_THROW(host::playback::playTimeline(span(0, 200000), {}, everySecond), host::InputError);
+    ScriptedStage never(-1);
+    std::vector<AppAction> actions;
+    for (int i = 1; i <= 120000; ++i) actions.push_back(reload(i, i));
+    for (int i = 0; i < 20; ++i) actions.push_back(write(150000, "b", 120001 + i));
+    const auto played = host::playback::playTimeline(span(0, 200000), actions, never);
+    EXPECT_EQ(played.requests, 120001);
+    ASSERT_EQ(played.stale.size(), 1u);
+    EXPECT_NE(played.stale[0].why.find("line 120008); 12 more of the app's actions"),
+              std::string::npos)
+        << played.stale[0].why;
 }
 
 TEST(TimelinePlaybackTest, ALateHostAndAWidgetThatNeverReloads) {
