@@ -37,9 +37,9 @@ struct Mark {
 // What the page shows besides the stale spans. A long playback keeps the first columns and marks
 // and counts the rest, which only the report lists.
 struct Strip {
-    static constexpr std::size_t kMaxColumns = 2000;
-    static constexpr std::size_t kMaxMarks = 5000;
-    static constexpr std::size_t kMaxStale = 5000;
+    static constexpr std::size_t kMaxColumns = 1000;
+    static constexpr std::size_t kMaxMarks = 2000;
+    static constexpr std::size_t kMaxStale = 2000;
     std::vector<Column> columns;
     std::size_t laterColumns = 0;
     std::optional<foundation::Date> firstLater;  // the first request not kept
