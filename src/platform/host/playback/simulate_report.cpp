@@ -31,18 +31,13 @@ constexpr std::size_t kMaxWaitingLines = 4096;
 // The summary's stale spans are held as text up to this size, then moved to a scratch file.
 constexpr std::size_t kStaleTextBytes = 1 << 20;
 
-Date eventTime(const playback::Event& event) {
-    if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) return a->action.at;
-    if (const auto* d = std::get_if<playback::DayBegan>(&event)) return d->at;
-    return std::get<playback::TimelineRequested>(event).at;
-}
-
 }  // namespace
 
 struct SimulateReport::State {
     struct Waiting {
         json::Value line;
         int request = 0;  // the request whose pictures the line names; 0 for none
+        Date at;
     };
     struct Job {
         int request;
@@ -121,12 +116,19 @@ struct SimulateReport::State {
         out << staleText;
     }
 
-    void emit(json::Value line, int request) {
+    // Progress through the span as far as the lines printed have reached.
+    void reached(Date at) {
+        const double done = at.secondsSince1970 - span.from.secondsSince1970;
+        if (progress && done > 0) progress->advanceTo(static_cast<std::size_t>(done));
+    }
+
+    void emit(json::Value line, int request, Date at) {
         if (waiting.empty() && request == 0) {
             json::print(out, line);
+            reached(at);
             return;
         }
-        waiting.push_back({std::move(line), request});
+        waiting.push_back({std::move(line), request, at});
         if (jobs.size() >= kBatchPerThread * std::max(1u, drawingThreads()) ||
             waiting.size() >= kMaxWaitingLines)
             flush();
@@ -168,6 +170,7 @@ struct SimulateReport::State {
                 w.line["pictures"] = std::move(named);
             }
             json::print(out, w.line);
+            reached(w.at);
         }
         waiting.clear();
         jobs.clear();
@@ -189,7 +192,7 @@ struct SimulateReport::State {
         if (r.deferred) line["deferred"] = true;
         if (span.budget) line["counted"] = r.counted;
         if (!drawing) {
-            emit(std::move(line), 0);
+            emit(std::move(line), 0, r.at);
             return;
         }
         strip.add(filmstrip::Column{
@@ -201,12 +204,12 @@ struct SimulateReport::State {
                 << " on are reported without pictures\n";
         }
         if (full) {
-            emit(std::move(line), 0);
+            emit(std::move(line), 0, r.at);
             return;
         }
         pictures += drawing->families.size();
         for (const auto& family : drawing->families) jobs.push_back({r.number, family, r.shown});
-        emit(std::move(line), r.number);
+        emit(std::move(line), r.number, r.at);
     }
 };
 
@@ -230,10 +233,6 @@ SimulateReport::~SimulateReport() = default;
 
 void SimulateReport::add(const playback::Event& event, const RecordSource* source) {
     State& s = *s_;
-    if (s.progress) {
-        const double done = eventTime(event).secondsSince1970 - s.span.from.secondsSince1970;
-        if (done > 0) s.progress->advanceTo(static_cast<std::size_t>(done));
-    }
     if (const auto* a = std::get_if<playback::ActionPlayed>(&event)) {
         json::Value line{{"at", json::moment(a->action.at)},
                          {"action", nameOf(a->action.kind)},
@@ -244,13 +243,13 @@ void SimulateReport::add(const playback::Event& event, const RecordSource* sourc
             s.strip.add(
                 filmstrip::Mark{"app", a->action.at,
                                 filmstrip::clockTime(a->action.at) + " " + describe(a->action)});
-        s.emit(std::move(line), 0);
+        s.emit(std::move(line), 0, a->action.at);
     } else if (const auto* d = std::get_if<playback::DayBegan>(&event)) {
         const std::string text = json::moment(d->at);
         if (s.drawing)
             s.strip.add(
                 filmstrip::Mark{"day", d->at, filmstrip::clockTime(d->at) + " a new day begins"});
-        s.emit(json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}}, 0);
+        s.emit(json::Value{{"at", text}, {"day", text.substr(0, text.find('T'))}}, 0, d->at);
     } else if (const auto* r = std::get_if<playback::TimelineRequested>(&event)) {
         s.request(*r, *source);
     }
