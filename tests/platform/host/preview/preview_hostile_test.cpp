@@ -206,10 +206,14 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
         return in["record"]["fields"].is_object() &&
                in["record"]["fields"]["caloriesConsumed"] == "222";
     }));
-    const auto until = Clock::now() + std::chrono::seconds(20);
-    while (server.generation() <= before && Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GT(server.generation(), before) << "the page was not told";
+    // /inputs reads the store when asked; the page is told by the watch, a moment later.
+    const auto toldAfter = [&server](std::uint64_t generation) {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (server.generation() <= generation && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return server.generation() > generation;
+    };
+    EXPECT_TRUE(toldAfter(before)) << "the page was not told";
     // And the old folder, written now, is no longer the page's.
     const auto seen = server.generation();
     host::writeStoreValue(foundation::UserDefaults::plistPath(root.path() / "c.old", kSuite), kKey,
@@ -219,7 +223,7 @@ TEST_F(PreviewHostileTest, AContainerFolderReplacedByRenameIsFollowed) {
         return in["record"]["fields"].is_object() &&
                in["record"]["fields"]["caloriesConsumed"] == "444";
     }));
-    EXPECT_GT(server.generation(), seen);
+    EXPECT_TRUE(toldAfter(seen)) << "the page was not told of the new folder's write";
     server.stop();
 }
 
