@@ -359,17 +359,49 @@ std::optional<InputLines::Line> InputLines::next() {
     }
 }
 
-int openScratchFile() {
+ScratchFile::ScratchFile() {
     std::error_code ec;
     std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
     if (ec) folder = "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
     std::string pattern = (folder / "quillon-scratch-XXXXXX").string();
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw systemError("cannot create a temporary file in " + folder.string(), errno);
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) throw systemError("cannot create a temporary file in " + folder.string(), errno);
     ::unlink(pattern.c_str());
-    return fd;
+}
+
+ScratchFile::~ScratchFile() {
+    ::close(fd_);
+}
+
+void ScratchFile::append(std::string_view bytes) {
+    // Only appends move the file's offset: reads go by pread.
+    int error = 0;
+    if (!writeAll(fd_, bytes, error)) throw systemError("cannot write a temporary file", error);
+    size_ += bytes.size();
+}
+
+std::size_t ScratchFile::read(std::uint64_t offset, char* into, std::size_t size) const {
+    std::size_t done = 0;
+    while (done < size && offset + done < size_) {
+        const ssize_t n = ::pread(fd_, into + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw systemError("cannot read a temporary file", errno);
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+void ScratchFile::copyTo(std::ostream& out) const {
+    std::vector<char> chunk(std::size_t{1} << 16);
+    for (std::uint64_t at = 0; at < size_;) {
+        const std::size_t n = read(at, chunk.data(), chunk.size());
+        if (n == 0) throw InputError("a temporary file was cut short");
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        at += n;
+    }
 }
 
 std::filesystem::path outputFolder(const std::string& path) {

@@ -4,8 +4,10 @@
 
 #include <istream>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -26,9 +28,27 @@ enum class Durability { flushed, scratch };
 void replaceFile(const std::filesystem::path& path, std::string_view bytes,
                  Durability durability = Durability::flushed);
 
-// A new file with no name in the temporary folder, readable and writable by this process alone and
-// gone when closed: its descriptor. Throws InputError when none can be made.
-int openScratchFile();
+// A file with no name in the temporary folder, readable and writable by this process alone and
+// gone with the object: bytes appended, then read back from anywhere. Throws InputError when it
+// cannot be made, written or read.
+class ScratchFile {
+  public:
+    ScratchFile();
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+
+    void append(std::string_view bytes);
+    // Up to `size` bytes from `offset`; fewer only at the end.
+    std::size_t read(std::uint64_t offset, char* into, std::size_t size) const;
+    // Every byte, in order.
+    void copyTo(std::ostream& out) const;
+    std::uint64_t size() const { return size_; }
+
+  private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 // Removes the temporary files of `path` that writers which no longer run left behind.
 void removeStaleTemporaries(const std::filesystem::path& path);

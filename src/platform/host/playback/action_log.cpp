@@ -1,13 +1,8 @@
 #include "platform/host/playback/action_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -29,10 +24,6 @@ constexpr std::size_t kRecordHeader = 8 + 4 + 1 + 4;
 
 bool before(const AppAction& a, const AppAction& b) {
     return a.at < b.at || (a.at == b.at && a.line < b.line);
-}
-
-InputError scratchError(const std::string& what, int error) {
-    return InputError(what + ": " + std::strerror(error));
 }
 
 template <class T>
@@ -63,33 +54,16 @@ void AppActionList::pop() {
 
 struct AppActionLog::Spill {
     struct Run {
-        off_t from = 0, to = 0;  // the bytes of the file not read yet
+        std::uint64_t from = 0, to = 0;  // the bytes of the file not read yet
         std::string buffer;
         std::size_t at = 0;  // where the buffer's unread bytes begin
         AppAction head;
     };
 
-    int fd = -1;
-    off_t size = 0;
+    ScratchFile file;
     std::vector<Run> runs;
     AppAction last;                 // the last action written, which a run in order goes on from
     std::vector<std::size_t> heap;  // the runs that still have a head, the earliest on top
-
-    ~Spill() {
-        if (fd >= 0) ::close(fd);
-    }
-
-    void write(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                       size + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw scratchError("cannot write a temporary file", errno);
-            done += static_cast<std::size_t>(n);
-        }
-        size += static_cast<off_t>(bytes.size());
-    }
 
     // At least `need` unread bytes in the run's buffer; false at the run's end.
     bool fill(Run& run, std::size_t need) {
@@ -102,13 +76,9 @@ struct AppActionLog::Spill {
                                       static_cast<std::size_t>(run.to - run.from));
             const std::size_t old = run.buffer.size();
             run.buffer.resize(old + want);
-            const ssize_t n = ::pread(fd, run.buffer.data() + old, want, run.from);
-            if (n < 0 && errno == EINTR) {
-                run.buffer.resize(old);
-                continue;
-            }
-            if (n <= 0) throw scratchError("cannot read a temporary file", n < 0 ? errno : EIO);
-            run.buffer.resize(old + static_cast<std::size_t>(n));
+            const std::size_t n = file.read(run.from, run.buffer.data() + old, want);
+            if (n == 0) throw InputError("a temporary file of the app's actions was cut short");
+            run.buffer.resize(old + n);
             run.from += n;
         }
         return true;
@@ -175,10 +145,7 @@ AppActionLog::~AppActionLog() = default;
 
 void AppActionLog::spill() {
     if (held_.empty()) return;
-    if (!spill_) {
-        spill_ = std::make_unique<Spill>();
-        spill_->fd = openScratchFile();
-    }
+    if (!spill_) spill_ = std::make_unique<Spill>();
     std::sort(held_.begin(), held_.end(), before);
     Spill& s = *spill_;
     // A run that starts where the last one ended goes on from it: a log in time order is one run.
@@ -188,7 +155,7 @@ void AppActionLog::spill() {
             throw InputError(
                 "the app's actions are too far out of time order to merge (more than " +
                 std::to_string(kMaxSpilledRuns) + " runs); sort them by \"at\" first");
-        s.runs.push_back(Spill::Run{s.size, s.size, {}, 0, {}});
+        s.runs.push_back(Spill::Run{s.file.size(), s.file.size(), {}, 0, {}});
     }
     std::string bytes;
     for (const auto& a : held_) {
@@ -198,12 +165,12 @@ void AppActionLog::spill() {
         putRaw(bytes, static_cast<std::uint32_t>(a.bytes.size()));
         bytes += a.bytes;
         if (bytes.size() >= (std::size_t{1} << 20)) {
-            s.write(bytes);
+            s.file.append(bytes);
             bytes.clear();
         }
     }
-    s.write(bytes);
-    s.runs.back().to = s.size;
+    s.file.append(bytes);
+    s.runs.back().to = s.file.size();
     s.last = std::move(held_.back());
     held_.clear();
     heldBytes_ = 0;

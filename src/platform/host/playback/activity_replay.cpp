@@ -1,7 +1,6 @@
 #include "platform/host/playback/activity_replay.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "platform/foundation/calendar.hpp"
@@ -14,6 +13,7 @@
 #include "platform/host/output/page.hpp"
 #include "platform/host/output/time_text.hpp"
 #include "platform/host/playback/app_actions.hpp"
+#include "platform/host/playback/playback_pictures.hpp"
 
 namespace host {
 
@@ -214,25 +214,19 @@ class Reporter {
             pictures_ += mine.size();
             jobs.insert(jobs.end(), mine.begin(), mine.end());
         }
-        std::map<int, std::vector<Drawn>> drawn;
-        const std::function<Drawn(std::size_t)> work = [&](std::size_t i) {
-            const Job& job = jobs[i];
+        std::vector<PlaybackPicture> batch;
+        for (const Job& job : jobs) {
             DrawRequest request = base;
             request.subject = ActivitySubject{job.presentation, job.step->delivery->state.json,
                                               job.step->attributes.json};
-            const DrawResult result = executor_.execute(request);
-            char prefix[16];
-            std::snprintf(prefix, sizeof prefix, "%03d-", job.step->line);
-            const std::string file = prefix + job.presentation + fileExtension(base.draw.format);
-            savePicture((drawing_->dir / file).string(), *result.picture);
-            return Drawn{job.presentation, file, result.picture->points.width};
-        };
-        const std::function<void(std::size_t, Drawn*, std::exception_ptr)> deliver =
-            [&](std::size_t i, Drawn* d, std::exception_ptr error) {
-                if (error) std::rethrow_exception(error);
-                drawn[jobs[i].step->line].push_back(std::move(*d));
-            };
-        runInOrder(jobs.size(), work, deliver);
+            batch.push_back(
+                {std::move(request),
+                 playbackPictureName(job.step->line, job.presentation, base.draw.format)});
+        }
+        const auto widths = drawPlaybackPictures(executor_, batch, drawing_->dir);
+        std::map<int, std::vector<Drawn>> drawn;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            drawn[jobs[i].step->line].push_back({jobs[i].presentation, batch[i].file, widths[i]});
         return drawn;
     }
 

@@ -1,21 +1,16 @@
 #include "platform/host/playback/simulate_report.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string_view>
 #include <utility>
 
-#include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
 #include "platform/host/output/progress.hpp"
 #include "platform/host/playback/filmstrip.hpp"
+#include "platform/host/playback/playback_pictures.hpp"
 
 namespace host {
 
@@ -62,8 +57,7 @@ struct SimulateReport::State {
     // are many; their total and the figures for --fail-on-stale.
     std::optional<double> staleLimit;
     std::string staleText;
-    int staleFile = -1;
-    off_t staleFileSize = 0;
+    std::optional<ScratchFile> staleFile;
     double staleSeconds = 0;
     StaleFigures figures;
 
@@ -80,40 +74,11 @@ struct SimulateReport::State {
           staleLimit(staleLimit_) {}
     State(const State&) = delete;
     State& operator=(const State&) = delete;
-    ~State() {
-        if (staleFile >= 0) ::close(staleFile);
-    }
 
     void spillStale() {
-        if (staleFile < 0) staleFile = openScratchFile();
-        for (std::size_t done = 0; done < staleText.size();) {
-            const ssize_t n = ::pwrite(staleFile, staleText.data() + done, staleText.size() - done,
-                                       staleFileSize);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                throw InputError(std::string("cannot write a temporary file: ") +
-                                 std::strerror(errno));
-            done += static_cast<std::size_t>(n);
-            staleFileSize += n;
-        }
+        if (!staleFile) staleFile.emplace();
+        staleFile->append(staleText);
         staleText.clear();
-    }
-
-    // The spans' text in the order they ended.
-    void printStale() {
-        if (staleFile >= 0) {
-            std::string chunk(1 << 16, '\0');
-            for (off_t at = 0; at < staleFileSize;) {
-                const ssize_t n = ::pread(staleFile, chunk.data(), chunk.size(), at);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0)
-                    throw InputError(std::string("cannot read a temporary file: ") +
-                                     std::strerror(n < 0 ? errno : EIO));
-                out.write(chunk.data(), n);
-                at += n;
-            }
-        }
-        out << staleText;
     }
 
     // Progress through the span as far as the lines printed have reached.
@@ -137,26 +102,17 @@ struct SimulateReport::State {
     // The waiting pictures drawn on every core, each saved as soon as it is drawn, then the
     // waiting lines printed with them.
     void flush() {
-        std::vector<Figure> figures(jobs.size());
-        const std::function<Figure(std::size_t)> work = [&](std::size_t i) {
-            const Job& job = jobs[i];
-            DrawRequest request{
-                WidgetSubject{job.family.name(), widget.kind, std::nullopt, job.shown},
-                drawing->settings, drawing->options, true, false};
-            const DrawResult drawn = executor.execute(request);
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", job.request);
-            const std::string file = std::string(number) + "-" + job.family.name() +
-                                     fileExtension(drawing->options.format);
-            savePicture((drawing->dir / file).string(), *drawn.picture);
-            return Figure{job.family.name(), file, drawn.picture->points.width};
-        };
-        const std::function<void(std::size_t, Figure*, std::exception_ptr)> deliver =
-            [&](std::size_t i, Figure* figure, std::exception_ptr error) {
-                if (error) std::rethrow_exception(error);
-                figures[i] = std::move(*figure);
-            };
-        runInOrder(jobs.size(), work, deliver);
+        std::vector<PlaybackPicture> batch;
+        for (const Job& job : jobs)
+            batch.push_back(
+                {DrawRequest{WidgetSubject{job.family.name(), widget.kind, std::nullopt, job.shown},
+                             drawing->settings, drawing->options, true, false},
+                 playbackPictureName(job.request, job.family.name(), drawing->options.format)});
+        const auto widths = batch.empty() ? std::vector<double>{}
+                                          : drawPlaybackPictures(executor, batch, drawing->dir);
+        std::vector<Figure> figures;
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            figures.push_back({jobs[i].family.name(), batch[i].file, widths[i]});
         std::size_t next = 0;
         for (auto& w : waiting) {
             if (w.request > 0) {
@@ -267,7 +223,7 @@ void SimulateReport::add(const playback::StaleSpan& st) {
                   {"why", st.why}};
     if (st.open) j["open"] = true;
     if (st.deferrals > 0) j["deferrals"] = st.deferrals;
-    if (!s.staleText.empty() || s.staleFileSize > 0) s.staleText += ',';
+    if (!s.staleText.empty() || s.staleFile) s.staleText += ',';
     s.staleText += j.dump();
     if (s.staleText.size() >= kStaleTextBytes) s.spillStale();
     if (s.drawing) s.strip.add(st);
@@ -296,7 +252,8 @@ StaleFigures SimulateReport::finish(const playback::Playback& played) {
     const std::string headText = head.dump();
     s.out << "{\"summary\":" << std::string_view(headText).substr(0, headText.size() - 1)
           << ",\"stale\":[";
-    s.printStale();
+    if (s.staleFile) s.staleFile->copyTo(s.out);
+    s.out << s.staleText;
     s.out << ']';
     if (!tail.empty()) {
         const std::string tailText = tail.dump();
