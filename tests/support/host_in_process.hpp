@@ -4,6 +4,9 @@
 // test of what the bundle offers on another version runs the executable instead (runHost).
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +61,35 @@ inline CommandResult runHostInProcess(const std::string& arguments, const std::s
     std::ostringstream out, err;
     const int status = host::runHost(shellWords(arguments), extensionBundle(), out, err, in);
     return {status, out.str(), err.str()};
+}
+
+// The host program started as its own process with `arguments`, its standard output read up to
+// the first line (a server prints its address there). `pid` is -1 when it could not start.
+struct StartedHost {
+    pid_t pid;
+    std::string firstLine;
+};
+inline StartedHost startHost(std::vector<std::string> arguments) {
+    int out[2];
+    if (::pipe(out) != 0) return {-1, ""};
+    arguments.insert(arguments.begin(), QW_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execv(QW_BINARY, argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (child > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    return {child, line};
 }
 
 }  // namespace testing_support

@@ -4,18 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "platform/foundation/calendar.hpp"
 #include "platform/foundation/platform_context.hpp"
 #include "platform/host/draw/executor.hpp"
 #include "platform/host/draw/options.hpp"
-#include "platform/host/draw/screens.hpp"
 #include "platform/host/output/file_io.hpp"
 #include "platform/host/output/json_output.hpp"
-#include "platform/host/output/page.hpp"
-#include "platform/host/output/progress.hpp"
 #include "platform/host/output/time_text.hpp"
 #include "platform/host/playback/action_log.hpp"
 #include "platform/host/playback/simulate_report.hpp"

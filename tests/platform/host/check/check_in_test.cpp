@@ -258,11 +258,7 @@ TEST_F(SuiteTest, ASettingThatChangedIsNamedWithItsOldAndNewValue) {
 }
 
 TEST_F(SuiteTest, ShardsReportsMergeOnceEachIntoAReportThatMergesAgain) {
-    for (int i = 0; i < 6; ++i)
-        suite["cases"].push_back({{"name", "day-" + std::to_string(i)},
-                                  {"record", record(100 * i)},
-                                  {"families", {"accessoryCircular"}}});
-    save();
+    addSixDays();
     ASSERT_EQ(run("record").status, 0);
     suite["cases"][2]["record"] = record(999);  // day-0 now fails
     save();

@@ -69,6 +69,14 @@ class SuiteTest : public ::testing::Test {
         save();
     }
     void save() { writeFile(dir.path() / "suite.json", suite.dump()); }
+    // Six more accessory cases, "day-0" to "day-5", eating 0 to 500; saved.
+    void addSixDays() {
+        for (int i = 0; i < 6; ++i)
+            suite["cases"].push_back({{"name", "day-" + std::to_string(i)},
+                                      {"record", record(100 * i)},
+                                      {"families", {"accessoryCircular"}}});
+        save();
+    }
     Lines run(const std::string& command, const std::string& extra = "") {
         return lines(runHost(command + " " + shellQuoted((dir.path() / "suite.json").string()) +
                              " --golden " + shellQuoted(golden().string()) + " " + extra));

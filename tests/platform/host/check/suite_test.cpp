@@ -124,11 +124,7 @@ TEST_F(SuiteTest, CiNeverCreatesAReferenceUnlessAskedTo) {
 }
 
 TEST_F(SuiteTest, ShardsSplitTheCasesAndTheirReportsMerge) {
-    for (int i = 0; i < 6; ++i)
-        suite["cases"].push_back({{"name", "day-" + std::to_string(i)},
-                                  {"record", record(100 * i)},
-                                  {"families", {"accessoryCircular"}}});
-    save();
+    addSixDays();
     ASSERT_EQ(run("record").status, 0);
     std::multiset<std::string> seen;
     std::vector<std::string> reports;

@@ -328,24 +328,12 @@ TEST_F(PreviewHostileTest, ConcurrentHostileClientsDoNotHoldOffAStopSignal) {
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string c = (root.path() / "c").string();
-            execl(QW_BINARY, QW_BINARY, "preview", "--container", c.c_str(), "--record",
-                  record.c_str(), "--state", state.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        char ch;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
-        close(out[0]);
+        const auto started =
+            testing_support::startHost({"preview", "--container", (root.path() / "c").string(),
+                                        "--record", record.string(), "--state", state.string()});
+        const pid_t child = started.pid;
+        const std::string& line = started.firstLine;
+        ASSERT_GT(child, 0);
         const auto printed = json::parse(line, nullptr, false);
         ASSERT_TRUE(printed.is_object()) << line;
         const int port = printed["port"].get<int>();

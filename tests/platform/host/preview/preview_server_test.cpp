@@ -432,24 +432,11 @@ TEST(PreviewCommandTest, PrintsItsAddressAndStopsCleanlyOnASignal) {
     TempDir container;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            const std::string root = container.path().string();
-            execl(QW_BINARY, QW_BINARY, "preview", "--port", "0", "--container", root.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        close(out[0]);
+        const auto started = testing_support::startHost(
+            {"preview", "--port", "0", "--container", container.path().string()});
+        const pid_t child = started.pid;
+        const std::string& line = started.firstLine;
+        ASSERT_GT(child, 0);
         const auto printed = json::parse(line, nullptr, false);
         ASSERT_TRUE(printed.is_object()) << line;
         const int port = printed["port"].get<int>();
