@@ -31,20 +31,6 @@ void ignoreFileSizeSignal() {
     (void)ignored;
 }
 
-bool writeAll(int fd, std::string_view bytes, int& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string temporaryName(const std::filesystem::path& target) {
     return target.string() + ".tmp-" + std::to_string(::getpid());
 }
@@ -62,6 +48,38 @@ int syncFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, std::size_t maxBytes, std::string& bytes, int& error) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            error = EFBIG;
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
 
 std::filesystem::path followLinks(const std::filesystem::path& path) {
     std::filesystem::path current = path;
@@ -249,19 +267,8 @@ int openArgument(const std::string& path) {
 std::string readFileArgument(const std::string& path, std::size_t maxBytes) {
     const int fd = openArgument(path);
     std::string bytes;
-    char buffer[65536];
     int error = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = errno;
-        if (n <= 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            error = EFBIG;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    readAll(fd, maxBytes, bytes, error);
     if (fd != 0) ::close(fd);
     const std::string name = path == "-" ? "standard input" : path;
     if (error == EFBIG)

@@ -15,6 +15,12 @@
 
 namespace host {
 
+// Every byte of `bytes` written to `fd`, through short writes and interruptions; false with the
+// system's reason in `error` when one fails.
+bool writeAll(int fd, std::string_view bytes, int& error);
+// `fd` read to its end onto `bytes`; false with the reason in `error` (EFBIG past `maxBytes`).
+bool readAll(int fd, std::size_t maxBytes, std::string& bytes, int& error);
+
 // The file that `path` leads to through any symbolic links (the last one may not exist yet).
 // Throws InputError on a loop of links.
 std::filesystem::path followLinks(const std::filesystem::path& path);

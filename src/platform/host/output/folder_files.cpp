@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/host/cli/cli.hpp"
+#include "platform/host/output/file_io.hpp"
 
 namespace host {
 
@@ -59,24 +60,13 @@ std::optional<std::string> FolderFiles::read(const std::string& name, std::size_
     }
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw InputError(shown + " cannot be read: " + std::strerror(error));
-        }
-        if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            throw InputError(shown + " is larger than " + std::to_string(maxBytes >> 20) + " MB");
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    int error = 0;
+    const bool read = readAll(fd, maxBytes, bytes, error);
     ::close(fd);
-    return bytes;
+    if (read) return bytes;
+    if (error == EFBIG)
+        throw InputError(shown + " is larger than " + std::to_string(maxBytes >> 20) + " MB");
+    throw InputError(shown + " cannot be read: " + std::strerror(error));
 }
 
 bool FolderFiles::hasFile(const std::string& name) const {
@@ -99,14 +89,7 @@ void FolderFiles::write(const std::string& name, std::string_view bytes) const {
         ::openat(fd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) throw InputError("cannot write " + shown + ": " + std::strerror(errno));
     int error = 0;
-    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            error = errno;
-        else
-            done += static_cast<std::size_t>(n);
-    }
+    writeAll(fd, bytes, error);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     // rename never follows a link at the new name: it would replace the link itself.
