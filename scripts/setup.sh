@@ -7,7 +7,7 @@ packages=(
   libplist-dev libcctz-dev nlohmann-json3-dev rapidjson-dev tzdata
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libmstch-dev libcpp-httplib-dev
   libcairo2-dev libpango1.0-dev libpng-dev libdeflate-dev zlib1g-dev libxml2-dev fonts-inter
-  chromium dpkg-dev strace groff-base
+  chromium dpkg-dev strace groff-base libopencv-imgproc-dev
 )
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

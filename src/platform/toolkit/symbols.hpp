@@ -30,9 +30,11 @@ struct Symbol {
     std::optional<double> descentEm = {};
 };
 
-// Adds or replaces a symbol. flame.fill is registered from the start.
+// Adds or replaces a symbol. The toolkit's own symbols are registered from the start.
 void registerSymbol(std::string name, Symbol symbol);
 std::optional<Symbol> findSymbol(std::string_view name);
+// Every registered name, in order.
+std::vector<std::string> symbolNames();
 
 // The frame of `name` next to text of `fontSize`; unknown names get a square placeholder.
 Size symbolSize(std::string_view name, double fontSize);

@@ -95,6 +95,7 @@ std::vector<Command> commandTable() {
     std::vector<Command> all;
     for (auto& c : nutritionCommands()) all.push_back(std::move(c));
     for (auto& c : activityCommands()) all.push_back(std::move(c));
+    all.push_back(drawCommand());
     all.push_back(galleryCommand());
     all.push_back(simulateCommand());
     all.push_back(devicesCommand());

@@ -44,6 +44,8 @@ std::vector<Command> storeCommands();
 std::vector<Command> activityCommands();
 Command activityReplayCommand();
 Command galleryCommand();
+// draw VIEW.json: any view tree, drawn without code.
+Command drawCommand();
 Command simulateCommand();
 Command devicesCommand();
 Command previewCommand();

@@ -16,6 +16,10 @@
     X(Picture, drawActivity,                                                                \
       (const ActivityPresentationContent& content, const DrawOptions& options),             \
       (content, options))                                                                   \
+    X(Picture, drawView,                                                                    \
+      (const toolkit::View& view, const std::optional<toolkit::Size>& size,                 \
+       const DrawOptions& options),                                                         \
+      (view, size, options))                                                                \
     X(PictureComparison, comparePictures,                                                   \
       (const std::string& expectedPng, const std::string& actualPng, int channelTolerance), \
       (expectedPng, actualPng, channelTolerance))                                           \
@@ -25,7 +29,11 @@
       (view, family, options))                                                              \
     X(std::vector<PlacedView>, layoutActivity,                                              \
       (const ActivityPresentationContent& content, const DrawOptions& options),             \
-      (content, options))
+      (content, options))                                                                   \
+    X(std::vector<PlacedView>, layoutView,                                                  \
+      (const toolkit::View& view, const std::optional<toolkit::Size>& size,                 \
+       const DrawOptions& options),                                                         \
+      (view, size, options))
 
 namespace host::drawing {
 

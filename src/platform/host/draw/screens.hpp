@@ -90,6 +90,13 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
 // island's black shape with the presentation's content in its place.
 Picture drawActivity(const ActivityPresentationContent& content, const DrawOptions& options);
 
+// Any view by itself, as a screen shows it with nothing behind it but the scheme's system
+// background: proposed `size` and centred in it, or drawn at the size it fits in (its ideal
+// size) when no size is given. The environment is the home screen's, in the rendering mode and
+// scheme of the options.
+Picture drawView(const toolkit::View& view, const std::optional<toolkit::Size>& size,
+                 const DrawOptions& options);
+
 // Where a view of the tree lies in the picture, in points from its top-left corner: one for each
 // element layout placed, pre-order, so a node that makes several (a label's icon and title)
 // comes first with its outermost one.
@@ -104,6 +111,9 @@ std::vector<PlacedView> layoutWidget(const toolkit::View& view,
                                      const DrawOptions& options);
 std::vector<PlacedView> layoutActivity(const ActivityPresentationContent& content,
                                        const DrawOptions& options);
+std::vector<PlacedView> layoutView(const toolkit::View& view,
+                                   const std::optional<toolkit::Size>& size,
+                                   const DrawOptions& options);
 
 // Two PNG pictures compared pixel by pixel: a pixel differs when a channel (colour no longer
 // premultiplied, or alpha) is more than `channelTolerance` apart.

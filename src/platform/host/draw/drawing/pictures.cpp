@@ -46,9 +46,9 @@ constexpr double kExpandedSideMargin = 16;
 constexpr double kExpandedVerticalMargin = 12;
 constexpr double kExpandedBottomGap = 6;
 
-// A widget that paints no background shows the system's default one: white in the light
-// scheme, black in the dark.
-Color defaultWidgetBackground(toolkit::ColorScheme scheme) {
+// The scheme's system background: white in the light scheme, black in the dark. A widget that
+// paints no background shows it, and so does a screen behind a view drawn by itself.
+Color systemBackground(toolkit::ColorScheme scheme) {
     return scheme == toolkit::ColorScheme::light ? Color::white() : Color::black();
 }
 
@@ -357,6 +357,18 @@ RenderRequest activityRequest(const ActivityPresentationContent& content,
     }
 }
 
+// A view by itself: the home screen's environment, the view proposed `size` (or nothing, for
+// its ideal size) on a canvas of the size it comes to.
+RenderRequest viewRequest(const toolkit::View& view, const std::optional<Size>& size,
+                          const DrawOptions& options) {
+    RenderRequest request;
+    request.scale = options.scale;
+    request.environment = environmentFor(options.appearance, false);
+    request.canvas =
+        size ? *size : toolkit::layout(view, toolkit::ProposedSize{}, request.environment).size;
+    return request;
+}
+
 void addPlaced(std::vector<PlacedView>& out, const LayoutResult& layout) {
     for (const auto& element : layout.elements)
         if (element.node != nullptr) out.push_back({element.node, element.frame});
@@ -410,7 +422,7 @@ Picture drawWidget(const toolkit::View& view, const widgetkit::WidgetFamily& fam
             else if (layout.containerBackground)
                 canvas.fillRect(bounds, layout.containerBackground->color);
             else
-                canvas.fillRect(bounds, defaultWidgetBackground(look.colorScheme));
+                canvas.fillRect(bounds, systemBackground(look.colorScheme));
         }
     };
     Picture picture =
@@ -450,6 +462,22 @@ Picture drawActivity(const ActivityPresentationContent& content, const DrawOptio
         };
     }
     return draw(content.view, request, options, brightness, kBannerCornerRadius);
+}
+
+Picture drawView(const toolkit::View& view, const std::optional<Size>& size,
+                 const DrawOptions& options) {
+    RenderRequest request = viewRequest(view, size, options);
+    const Rect bounds{0, 0, request.canvas.width, request.canvas.height};
+    const toolkit::ColorScheme scheme = options.appearance.colorScheme;
+    request.backdrop = [bounds, scheme](Canvas& canvas, const LayoutResult&) {
+        canvas.fillRect(bounds, systemBackground(scheme));
+    };
+    return draw(view, request, options);
+}
+
+std::vector<PlacedView> layoutView(const toolkit::View& view, const std::optional<Size>& size,
+                                   const DrawOptions& options) {
+    return placedIn(view, viewRequest(view, size, options));
 }
 
 std::vector<PlacedView> layoutWidget(const toolkit::View& view,
