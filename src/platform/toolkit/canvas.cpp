@@ -57,14 +57,15 @@ void roundedRectPath(cairo_t* cr, Rect rect, double radius) {
 }
 
 // Outlines start where the platform's do: rectangles at the top-left corner, circles at their
-// rightmost point, and run clockwise on screen.
-void outlinePath(cairo_t* cr, const Shape& shape, Rect rect) {
-    switch (shape.kind()) {
+// rightmost point, and run clockwise on screen. `cornerRadius` is the rounded kinds'.
+void outlinePath(cairo_t* cr, ShapeKind kind, Rect rect, double cornerRadius) {
+    switch (kind) {
         case ShapeKind::rectangle:
             cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
             return;
         case ShapeKind::roundedRectangle:
-            roundedRectPath(cr, rect, shape.cornerRadius());
+        case ShapeKind::containerRelative:
+            roundedRectPath(cr, rect, cornerRadius);
             return;
         case ShapeKind::capsule:
             roundedRectPath(cr, rect, std::min(rect.width, rect.height) / 2);
@@ -77,6 +78,30 @@ void outlinePath(cairo_t* cr, const Shape& shape, Rect rect) {
             return;
         }
     }
+}
+
+// The corner radius a shape is drawn with in `frame`: a rounded rectangle's own; for a
+// container-relative shape, the container's less the frame's distance from its nearest edge, so
+// that the corners stay concentric with the container's (none without a container).
+double cornerRadiusIn(const PlacedShape& placed, Rect frame) {
+    switch (placed.shape.kind()) {
+        case ShapeKind::roundedRectangle:
+            return placed.shape.cornerRadius();
+        case ShapeKind::containerRelative: {
+            if (!placed.container) return 0;
+            const Rect& outer = placed.container->bounds;
+            const double inset =
+                std::max(0.0, std::min({frame.x - outer.x, frame.y - outer.y,
+                                        outer.maxX() - frame.maxX(), outer.maxY() - frame.maxY()}));
+            const double radius = placed.container->cornerRadius - inset;
+            return std::isfinite(radius) ? std::max(radius, 0.0) : 0.0;
+        }
+        case ShapeKind::rectangle:
+        case ShapeKind::circle:
+        case ShapeKind::capsule:
+            return 0;
+    }
+    return 0;
 }
 
 double distance(double x0, double y0, double x1, double y1) {
@@ -223,31 +248,47 @@ struct Canvas::State {
     void drawText(const LayoutElement& element);
     void drawSymbol(const LayoutElement& element);
     void drawGauge(const LayoutElement& element);
+    void drawCapacityGauge(const LayoutElement& element);
+    void drawProgress(const LayoutElement& element);
 };
 
 void Canvas::State::drawShape(const LayoutElement& element) {
     const PlacedShape& placed = *element.shape;
-    const Rect rect = snapped(element.frame);
+    Rect rect = snapped(element.frame);
     if (!(rect.width > 0) || !(rect.height > 0)) return;
     // An empty trim draws nothing at all, not even the dot a round cap would make.
     if (!(placed.trim.to > placed.trim.from)) return;
     const bool whole = placed.trim.from <= 0 && placed.trim.to >= 1;
 
+    // A border stroke runs along the outline inset by half its width (the corners' radii with
+    // it), so that the whole line stays inside the frame.
+    const StrokeStyle* stroke = std::get_if<StrokeStyle>(&placed.paint);
+    double radius = cornerRadiusIn(placed, element.frame);
+    if (const auto* border = std::get_if<StrokeBorder>(&placed.paint)) {
+        stroke = &border->style;
+        const double half =
+            std::isfinite(stroke->lineWidth) ? std::max(stroke->lineWidth, 0.0) / 2 : 0.0;
+        const double dx = std::min(half, rect.width / 2);
+        const double dy = std::min(half, rect.height / 2);
+        rect = Rect{rect.x + dx, rect.y + dy, rect.width - 2 * dx, rect.height - 2 * dy};
+        radius = std::max(radius - half, 0.0);
+    }
+
     cairo_new_path(cr);
     if (whole) {
-        outlinePath(cr, placed.shape, rect);
+        outlinePath(cr, placed.shape.kind(), rect, radius);
     } else if (placed.shape.kind() == ShapeKind::circle) {
         Point center = rect.center();
         cairo_new_sub_path(cr);
         cairo_arc(cr, center.x, center.y, std::min(rect.width, rect.height) / 2,
                   2 * kPi * placed.trim.from, 2 * kPi * placed.trim.to);
     } else {
-        outlinePath(cr, placed.shape, rect);
+        outlinePath(cr, placed.shape.kind(), rect, radius);
         trimCurrentPath(cr, placed.trim);
     }
 
     setColor(cr, element.color);
-    if (const auto* stroke = std::get_if<StrokeStyle>(&placed.paint)) {
+    if (stroke != nullptr) {
         if (!(stroke->lineWidth > 0) || !std::isfinite(stroke->lineWidth)) {
             cairo_new_path(cr);
             return;
@@ -331,6 +372,10 @@ void Canvas::State::drawSymbol(const LayoutElement& element) {
 void Canvas::State::drawGauge(const LayoutElement& element) {
     const PlacedGauge& gauge = *element.gauge;
     if (!(gauge.radius > 0) || !(gauge.lineWidth > 0)) return;
+    if (gauge.closed) {
+        drawCapacityGauge(element);
+        return;
+    }
     const Point center{element.frame.x + gauge.center.x, element.frame.y + gauge.center.y};
     const double angle = kGaugeStart + kGaugeSpan * gauge.fraction;
     const Point marker{center.x + gauge.radius * std::cos(angle),
@@ -356,6 +401,47 @@ void Canvas::State::drawGauge(const LayoutElement& element) {
     setColor(cr, element.color);
     cairo_new_sub_path(cr);
     cairo_arc(cr, marker.x, marker.y, markerRadius, 0, 2 * kPi);
+    cairo_fill(cr);
+}
+
+// The capacity gauge: the whole ring as the track, filled clockwise from 12 o'clock by the
+// fraction, with round ends as long as it is not full.
+void Canvas::State::drawCapacityGauge(const LayoutElement& element) {
+    const PlacedGauge& gauge = *element.gauge;
+    const Point center{element.frame.x + gauge.center.x, element.frame.y + gauge.center.y};
+    cairo_set_line_width(cr, gauge.lineWidth);
+    cairo_new_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, center.x, center.y, gauge.radius, 0, 2 * kPi);
+    setColor(cr, element.color.opacity(kGaugeTrackOpacity));
+    cairo_stroke(cr);
+    if (!(gauge.fraction > 0)) return;
+    const double top = -kPi / 2;
+    cairo_set_line_cap(cr, gauge.fraction >= 1 ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, center.x, center.y, gauge.radius, top, top + 2 * kPi * gauge.fraction);
+    setColor(cr, element.color);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+}
+
+// The linear progress bar: a capsule track across the bar, the fill a capsule from its leading
+// end.
+void Canvas::State::drawProgress(const LayoutElement& element) {
+    const PlacedProgress& progress = *element.progress;
+    const Rect bar =
+        snapped(Rect{element.frame.x + progress.bar.x, element.frame.y + progress.bar.y,
+                     progress.bar.width, progress.bar.height});
+    if (!(bar.width > 0) || !(bar.height > 0)) return;
+    cairo_new_path(cr);
+    roundedRectPath(cr, bar, bar.height / 2);
+    setColor(cr, progress.track);
+    cairo_fill(cr);
+    const double filled = bar.width * progress.fraction;
+    if (!(filled > 0)) return;
+    cairo_new_path(cr);
+    roundedRectPath(cr, Rect{bar.x, bar.y, filled, bar.height}, bar.height / 2);
+    setColor(cr, element.color);
     cairo_fill(cr);
 }
 
@@ -494,12 +580,24 @@ void Canvas::restore() {
 
 void Canvas::draw(const LayoutResult& layout) {
     cairo_t* cr = state_->cr;
-    std::vector<std::size_t> rotations;  // ends of the rotated subtrees still open
-    for (std::size_t i = 0; i < layout.elements.size(); ++i) {
-        while (!rotations.empty() && i >= rotations.back()) {
+    // The rotated subtrees and layers still open, innermost last: each ends where its
+    // element's subtree does.
+    struct Open {
+        std::size_t end;
+        std::optional<double> layerOpacity;  // a layer's; a rotation has none
+    };
+    std::vector<Open> open;
+    auto closeInnermost = [&] {
+        if (const auto opacity = open.back().layerOpacity) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, *opacity);
+        } else {
             cairo_restore(cr);
-            rotations.pop_back();
         }
+        open.pop_back();
+    };
+    for (std::size_t i = 0; i < layout.elements.size(); ++i) {
+        while (!open.empty() && i >= open.back().end) closeInnermost();
         const LayoutElement& element = layout.elements[i];
         switch (element.kind) {
             case ElementKind::rotation: {
@@ -516,9 +614,18 @@ void Canvas::draw(const LayoutResult& layout) {
                 cairo_rotate(
                     cr, std::isfinite(element.angle.radians()) ? element.angle.radians() : 0.0);
                 cairo_translate(cr, -anchor.x, -anchor.y);
-                rotations.push_back(element.end);
+                open.push_back({element.end, std::nullopt});
                 break;
             }
+            case ElementKind::opacity:
+                // Drawn apart and then laid down at once, so that overlapping parts inside do
+                // not show through one another.
+                cairo_push_group(cr);
+                open.push_back({element.end, element.opacity});
+                break;
+            case ElementKind::progress:
+                state_->drawProgress(element);
+                break;
             case ElementKind::background: {
                 Rect rect = state_->snapped(element.frame);
                 cairo_new_path(cr);
@@ -548,10 +655,11 @@ void Canvas::draw(const LayoutResult& layout) {
             case ElementKind::label:
             case ElementKind::geometryReader:
             case ElementKind::custom:
+            case ElementKind::layered:
                 break;
         }
     }
-    for (std::size_t open = rotations.size(); open > 0; --open) cairo_restore(cr);
+    while (!open.empty()) closeInnermost();
 }
 
 const std::vector<FaceUse>& Canvas::faces() const {

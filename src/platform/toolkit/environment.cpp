@@ -38,6 +38,12 @@ struct RoleOf {
     ModifierRole operator()(const ActivitySystemActionForegroundColorModifier&) const {
         return ModifierRole::host;
     }
+    ModifierRole operator()(const BackgroundViewModifier&) const { return ModifierRole::layout; }
+    ModifierRole operator()(const OverlayModifier&) const { return ModifierRole::layout; }
+    ModifierRole operator()(const FixedSizeModifier&) const { return ModifierRole::layout; }
+    ModifierRole operator()(const OpacityModifier&) const { return ModifierRole::drawing; }
+    ModifierRole operator()(const TintModifier&) const { return ModifierRole::environment; }
+    ModifierRole operator()(const AspectRatioModifier&) const { return ModifierRole::layout; }
 };
 
 // Every modifier is listed; those that set no environment value leave it as it is.
@@ -67,6 +73,12 @@ struct Apply {
     void operator()(const ContainerBackgroundModifier&) const {}
     void operator()(const ActivityBackgroundTintModifier&) const {}
     void operator()(const ActivitySystemActionForegroundColorModifier&) const {}
+    void operator()(const TintModifier& m) const { environment.controlTint = m.color; }
+    void operator()(const BackgroundViewModifier&) const {}
+    void operator()(const OverlayModifier&) const {}
+    void operator()(const FixedSizeModifier&) const {}
+    void operator()(const OpacityModifier&) const {}
+    void operator()(const AspectRatioModifier&) const {}
 };
 
 }  // namespace
@@ -89,9 +101,46 @@ Color renderedColor(Color color, bool accentable, const Environment& environment
 }
 
 Color Environment::resolve(const ShapeStyle& style) const {
-    if (const Color* color = style.color()) return *color;
-    Color base = foreground.value_or(primary);
-    return base.opacity(opacityOf(*style.hierarchical()));
+    if (const Color* color = style.color()) return resolve(*color);
+    const HierarchicalShapeStyle level = *style.hierarchical();
+    // Unstyled, the levels of the scheme's own label colour are the scheme's label colours
+    // (secondary text is a blue-grey, not the primary faded); a foreground set by the view or
+    // a fixed primary is faded instead.
+    if (!foreground && primary.systemName() == SystemColor::primary)
+        return labelColor(level, colorScheme).opacity(primary.givenOpacity());
+    return foregroundColor().opacity(opacityOf(level));
+}
+
+Color Environment::controlColor(bool accent) const {
+    if (controlTint) return resolve(*controlTint);
+    // The platform's default accent colour is system blue.
+    return accent ? resolve(Color::system(SystemColor::blue)) : foregroundColor();
+}
+
+Color labelColor(HierarchicalShapeStyle level, ColorScheme scheme) {
+    // label, secondaryLabel, tertiaryLabel and quaternaryLabel (light: 0,0,0 and 60,60,67 at
+    // 0.6 / 0.3 / 0.18; dark: 255,255,255 and 235,235,245 at 0.6 / 0.3 / 0.16), as listed in
+    // perseusrealdeal's PerseusDarkMode "SemanticColorProtocol".
+    const bool light = scheme == ColorScheme::light;
+    switch (level) {
+        case HierarchicalShapeStyle::primary:
+            return Color::system(SystemColor::primary).resolved(scheme);
+        case HierarchicalShapeStyle::secondary:
+            return Color::system(SystemColor::secondary).resolved(scheme);
+        case HierarchicalShapeStyle::tertiary:
+            return light ? Color::sRGB(60 / 255.0, 60 / 255.0, 67 / 255.0, 0.3)
+                         : Color::sRGB(235 / 255.0, 235 / 255.0, 245 / 255.0, 0.3);
+        case HierarchicalShapeStyle::quaternary:
+            return light ? Color::sRGB(60 / 255.0, 60 / 255.0, 67 / 255.0, 0.18)
+                         : Color::sRGB(235 / 255.0, 235 / 255.0, 245 / 255.0, 0.16);
+    }
+    return Color::system(SystemColor::primary).resolved(scheme);
+}
+
+Color systemFill(ColorScheme scheme) {
+    // systemFill: 120,120,128 at 0.2 (light) / 0.36 (dark), from the same listing.
+    return Color::sRGB(120 / 255.0, 120 / 255.0, 128 / 255.0,
+                       scheme == ColorScheme::light ? 0.2 : 0.36);
 }
 
 double opacityOf(HierarchicalShapeStyle level) {

@@ -79,6 +79,13 @@ class Font {
         return font;
     }
 
+    // The same font with tabular (fixed-width) figures, so that changing numbers keep their width.
+    constexpr Font monospacedDigit() const {
+        Font font = *this;
+        font.monospacedDigit_ = true;
+        return font;
+    }
+
     // Exactly one of textStyle() and size() has a value.
     constexpr std::optional<TextStyle> textStyle() const {
         if (const auto* style = std::get_if<TextStyle>(&base_)) return *style;
@@ -90,6 +97,7 @@ class Font {
     }
     constexpr std::optional<FontWeight> weight() const { return weight_; }
     constexpr std::optional<FontDesign> design() const { return design_; }
+    constexpr bool hasMonospacedDigits() const { return monospacedDigit_; }
 
     constexpr bool operator==(const Font&) const = default;
 
@@ -99,6 +107,7 @@ class Font {
     std::variant<TextStyle, double> base_;
     std::optional<FontWeight> weight_;
     std::optional<FontDesign> design_;
+    bool monospacedDigit_ = false;
 };
 
 }  // namespace toolkit

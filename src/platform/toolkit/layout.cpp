@@ -1,6 +1,10 @@
 #include "platform/toolkit/layout.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
+
+#include "platform/toolkit/frame_layout.hpp"
 
 #include "platform/toolkit/layouter.hpp"
 
@@ -47,13 +51,31 @@ struct ModifierLayout {
         return inEnvironment();
     }
     Size operator()(const ActivityBackgroundTintModifier& m) const {
-        if (record) layouter.hostStyle(m);
+        if (record) layouter.hostStyle(m, context);
         return inEnvironment();
     }
     Size operator()(const ActivitySystemActionForegroundColorModifier& m) const {
-        if (record) layouter.hostStyle(m);
+        if (record) layouter.hostStyle(m, context);
         return inEnvironment();
     }
+    Size operator()(const BackgroundViewModifier& m) const {
+        return layouter.layered(m.view.view(), m.alignment, true, node.content, proposal, context,
+                                record);
+    }
+    Size operator()(const OverlayModifier& m) const {
+        return layouter.layered(m.view.view(), m.alignment, false, node.content, proposal, context,
+                                record);
+    }
+    Size operator()(const FixedSizeModifier& m) const {
+        return layouter.fixedSize(m, node.content, proposal, context, record);
+    }
+    Size operator()(const OpacityModifier& m) const {
+        return layouter.opacity(m, node.content, proposal, context, record);
+    }
+    Size operator()(const AspectRatioModifier& m) const {
+        return layouter.aspectRatio(m, node.content, proposal, context, record);
+    }
+    Size operator()(const TintModifier&) const { return inEnvironment(); }
 
     Size inEnvironment() const { return layouter.inEnvironment(node, proposal, context, record); }
 };
@@ -173,6 +195,84 @@ Size Layouter::background(const BackgroundModifier& modifier, const View& conten
                  place(content, proposal, childContext(context, context.stackAxis), record));
 }
 
+Size Layouter::layered(const View& layer, Alignment alignment, bool behind, const View& content,
+                       ProposedSize proposal, const Context& context, bool record) {
+    Opened opened = open(record, ElementKind::layered, behind ? "background" : "overlay", context);
+    const Context inner = childContext(context, context.stackAxis);
+    const Size size = place(content, proposal, inner, false);
+    if (!record) return close(opened, size);
+    // The layer is offered exactly the content's size and placed in it; drawing follows the
+    // order the elements are recorded in, so the one behind goes first.
+    const Context layerContext = childContext(context);
+    const ProposedSize offered = ProposedSize::exactly(size);
+    auto placeLayer = [&] {
+        const Size layerSize = place(layer, offered, layerContext, false);
+        placeChildAt(layer, offered, layerContext, true, aligned(alignment, size, layerSize));
+    };
+    if (behind) placeLayer();
+    place(content, proposal, inner, true);
+    if (!behind) placeLayer();
+    return close(opened, size);
+}
+
+Size Layouter::fixedSize(const FixedSizeModifier& modifier, const View& content,
+                         ProposedSize proposal, const Context& context, bool record) {
+    Opened opened = open(record, ElementKind::frame, "fixedSize", context);
+    const ProposedSize offered{modifier.horizontal ? std::nullopt : proposal.width,
+                               modifier.vertical ? std::nullopt : proposal.height};
+    return close(opened, place(content, offered, childContext(context, context.stackAxis), record));
+}
+
+Size Layouter::opacity(const OpacityModifier& modifier, const View& content, ProposedSize proposal,
+                       const Context& context, bool record) {
+    Opened opened = open(record, ElementKind::opacity, "opacity", context);
+    if (LayoutElement* element = this->element(opened)) {
+        // NaN hides the content, as a non-finite colour component draws nothing.
+        element->opacity =
+            std::isnan(modifier.opacity) ? 0 : std::clamp(modifier.opacity, 0.0, 1.0);
+    }
+    return close(opened,
+                 place(content, proposal, childContext(context, context.stackAxis), record));
+}
+
+Size Layouter::aspectRatio(const AspectRatioModifier& modifier, const View& content,
+                           ProposedSize proposal, const Context& context, bool record) {
+    Opened opened = open(record, ElementKind::frame, "aspectRatio", context);
+    const Context inner = childContext(context);
+    const auto usable = [](std::optional<double> length) {
+        return length && std::isfinite(*length) ? std::optional<double>(std::max(*length, 0.0))
+                                                : std::nullopt;
+    };
+    // Without a usable ratio of its own, the content's ideal shape gives it; a content with no
+    // ideal shape (a zero or flexible side) is taken as square.
+    std::optional<double> ratio;
+    if (modifier.ratio && std::isfinite(*modifier.ratio) && *modifier.ratio > 0) {
+        ratio = modifier.ratio;
+    } else {
+        const Size ideal = place(content, ProposedSize{}, inner, false);
+        const double shape = ideal.width / ideal.height;
+        ratio = std::isfinite(shape) && shape > 0 ? shape : 1.0;
+    }
+    const std::optional<double> width = usable(proposal.width);
+    const std::optional<double> height = usable(proposal.height);
+    ProposedSize offered;
+    if (width && height) {
+        // Fit: the largest such size inside the offer; fill: the smallest that covers it.
+        const bool fit = modifier.contentMode == ContentMode::fit;
+        const double w =
+            fit ? std::min(*width, *height * *ratio) : std::max(*width, *height * *ratio);
+        offered = {w, w / *ratio};
+    } else if (width) {
+        offered = {*width, *width / *ratio};
+    } else if (height) {
+        offered = {*height * *ratio, *height};
+    } else {
+        const Size ideal = place(content, ProposedSize{}, inner, false);
+        offered = {ideal.width, ideal.width / *ratio};
+    }
+    return close(opened, place(content, offered, inner, record));
+}
+
 Size Layouter::inEnvironment(const ModifiedNode& node, ProposedSize proposal,
                              const Context& context, bool record) {
     Context inner = context;
@@ -188,13 +288,21 @@ void Layouter::hostStyle(const ContainerBackgroundModifier& modifier, const Cont
     }
 }
 
-void Layouter::hostStyle(const ActivityBackgroundTintModifier& modifier) {
-    if (!out_->activityBackgroundTint) out_->activityBackgroundTint = modifier.color;
+// The host is handed these as colours: a named one is resolved in the tree's scheme first.
+void Layouter::hostStyle(const ActivityBackgroundTintModifier& modifier, const Context& context) {
+    if (!out_->activityBackgroundTint) {
+        out_->activityBackgroundTint =
+            modifier.color ? std::optional<Color>(context.environment.resolve(*modifier.color))
+                           : std::nullopt;
+    }
 }
 
-void Layouter::hostStyle(const ActivitySystemActionForegroundColorModifier& modifier) {
+void Layouter::hostStyle(const ActivitySystemActionForegroundColorModifier& modifier,
+                         const Context& context) {
     if (!out_->activitySystemActionForegroundColor) {
-        out_->activitySystemActionForegroundColor = modifier.color;
+        out_->activitySystemActionForegroundColor =
+            modifier.color ? std::optional<Color>(context.environment.resolve(*modifier.color))
+                           : std::nullopt;
     }
 }
 
@@ -230,6 +338,12 @@ std::string_view toString(ElementKind kind) {
             return "rotation";
         case ElementKind::background:
             return "background";
+        case ElementKind::layered:
+            return "layered";
+        case ElementKind::opacity:
+            return "opacity";
+        case ElementKind::progress:
+            return "progress";
     }
     return "?";
 }
@@ -255,8 +369,13 @@ LayoutResult layout(const View& view, ProposedSize proposal, const Environment& 
     result.size =
         layouter.place(view, proposal, detail::Context{environment, std::nullopt, 0}, true);
     if (environment.widgetRenderingMode != WidgetRenderingMode::fullColor) {
-        for (LayoutElement& element : result.elements)
+        for (LayoutElement& element : result.elements) {
             element.color = renderedColor(element.color, element.accentable, environment);
+            if (element.progress) {
+                element.progress->track =
+                    renderedColor(element.progress->track, element.accentable, environment);
+            }
+        }
     }
     return result;
 }

@@ -22,7 +22,7 @@ enum class ElementKind {
     empty,
     stack,  // VStack, HStack, ZStack
     spacer,
-    frame,  // fixed and flexible frames
+    frame,  // fixed and flexible frames, fixedSize, aspectRatio
     padding,
     text,
     symbol,  // Image(systemName:), also the icon of a Label
@@ -33,6 +33,9 @@ enum class ElementKind {
     custom,      // one of the system's views, with its body as the only child
     rotation,    // rotationEffect: children drawn rotated about `anchor`
     background,  // background(): paints `fill` behind its only child
+    layered,     // background(view) and overlay(): children in the order drawn, no paint
+    opacity,     // opacity(): its subtree drawn as one layer at `opacity`
+    progress,    // ProgressView: the bar, with the label as its child
 };
 
 std::string_view toString(ElementKind kind);
@@ -49,8 +52,9 @@ struct PlacedText {
 
 struct PlacedShape {
     Shape shape;
-    std::variant<FillStyle, StrokeStyle> paint;
-    Trim trim;  // the shape's trims composed into one
+    ShapePaint paint;
+    Trim trim;                                // the shape's trims composed into one
+    std::optional<ContainerShape> container;  // for ContainerRelativeShape
 };
 
 struct PlacedGauge {
@@ -58,6 +62,14 @@ struct PlacedGauge {
     double lineWidth = 0;
     double radius = 0;  // of the ring's centre line
     Point center;
+    bool closed = false;  // a full ring filled from 12 o'clock (capacity), else the open ring
+};
+
+// A linear progress bar: the element's colour fills it from the leading edge.
+struct PlacedProgress {
+    double fraction = 0;  // value / total, 0...1
+    Rect bar;             // in the element's frame
+    Color track = Color::white();
 };
 
 struct LayoutElement {
@@ -74,6 +86,8 @@ struct LayoutElement {
     std::optional<PlacedText> text;
     std::optional<PlacedShape> shape;
     std::optional<PlacedGauge> gauge;
+    std::optional<PlacedProgress> progress;
+    double opacity = 1;                    // opacity elements: the layer's, 0...1
     std::string symbol;                    // symbol name, for symbols
     Angle angle;                           // rotation
     UnitPoint anchor = UnitPoint::center;  // rotation, in the frame

@@ -22,6 +22,12 @@ constexpr double kGaugeValueInset = 6;
 constexpr double kGaugeValueLift = 2;
 constexpr double kGaugeLabelFontSize = 12;
 constexpr double kGaugeValueFontSize = 20;
+// The linear progress bar is 4 pt high whatever it is offered, as observed on current phones;
+// no public document gives the figure (older systems' bar was 2 pt, per markmeretzky.com's
+// UIProgressView notes).
+constexpr double kProgressBarHeight = 4;
+// Between a progress bar's label and the bar: a best guess, half the default stack spacing.
+constexpr double kProgressLabelGap = 4;
 
 // The pieces of a shape's trims composed into one, each within the part the ones before left.
 Trim composedTrim(const std::vector<Trim>& trims) {
@@ -77,8 +83,23 @@ const FittedText& Layouter::fitted(const std::string& content, const ResolvedFon
     });
 }
 
-Size Layouter::node(const ImageNode& node, ProposedSize, const Context& context, bool record) {
-    return symbol(node.systemName, context, record);
+Size Layouter::node(const ImageNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    if (!node.resizable) return symbol(node.systemName, context, record);
+    // A resizable symbol takes what it is offered; on an axis offered nothing, its size for the
+    // font, as a fixed one has.
+    const double fontSize =
+        resolveFont(context.environment.font, context.environment.fontWeight,
+                    context.environment.dynamicTypeSize, context.environment.boldText)
+            .size;
+    const Size own = symbolSize(node.systemName, fontSize);
+    auto length = [](std::optional<double> offered, double fallback) {
+        if (!offered) return fallback;
+        return std::isnan(*offered) ? 0.0 : std::max(*offered, 0.0);
+    };
+    Opened opened = open(record, ElementKind::symbol, "Image", context);
+    if (LayoutElement* element = this->element(opened)) element->symbol = node.systemName;
+    return close(opened, {length(proposal.width, own.width), length(proposal.height, own.height)});
 }
 
 Size Layouter::symbol(const std::string& name, const Context& context, bool record) {
@@ -148,8 +169,11 @@ Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context&
     if (!std::isfinite(value)) {
         value = node.value > node.upperBound ? 1 : 0;  // also NaN and empty ranges
     }
+    const bool capacity = context.environment.gaugeStyle == GaugeStyle::accessoryCircularCapacity;
     if (LayoutElement* element = this->element(opened)) {
-        element->gauge = PlacedGauge{std::clamp(value, 0.0, 1.0), lineWidth, radius, center};
+        element->gauge =
+            PlacedGauge{std::clamp(value, 0.0, 1.0), lineWidth, radius, center, capacity};
+        element->color = context.environment.controlColor(false);
     }
 
     if (record) {
@@ -166,6 +190,16 @@ Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context&
 
         const ProposedSize valueProposal{std::max(2 * radius - lineWidth - kGaugeValueInset, 0.0),
                                          std::nullopt};
+        if (capacity) {
+            // The closed ring has no opening: its one label, the current value's when given,
+            // sits in the middle.
+            const View& shown =
+                isAbsent(node.currentValueLabel) ? node.label : node.currentValueLabel;
+            Size shownSize = place(shown, valueProposal, valueContext, false);
+            placeChildAt(shown, valueProposal, valueContext, true,
+                         {center.x - shownSize.width / 2, center.y - shownSize.height / 2});
+            return close(opened, size);
+        }
         Size valueSize = place(node.currentValueLabel, valueProposal, valueContext, false);
         placeChildAt(
             node.currentValueLabel, valueProposal, valueContext, true,
@@ -198,9 +232,43 @@ Size Layouter::node(const ShapeNode& node, ProposedSize proposal, const Context&
     if (LayoutElement* element = this->element(opened)) {
         element->color =
             node.style ? environment.resolve(*node.style) : environment.foregroundColor();
-        element->shape = PlacedShape{node.shape, node.paint, composedTrim(node.shape.trims())};
+        element->shape = PlacedShape{node.shape, node.paint, composedTrim(node.shape.trims()),
+                                     environment.container};
     }
     return close(opened, filling(proposal));
+}
+
+namespace {
+
+// The share of the bar a progress view fills: value / total within 0...1; a total that is not
+// above zero, or a share that is not a number, leaves it empty.
+double progressFraction(double value, double total) {
+    const double share = value / total;
+    if (!(total > 0) || std::isnan(share)) return 0;
+    return std::clamp(share, 0.0, 1.0);
+}
+
+}  // namespace
+
+Size Layouter::node(const ProgressViewNode& node, ProposedSize proposal, const Context& context,
+                    bool record) {
+    Opened opened = open(record, ElementKind::progress, "ProgressView", context);
+    const Context inner = childContext(context);
+    // The label is above the bar, as wide as the bar allows; the bar spans the width offered.
+    const bool labelled = !isAbsent(node.label);
+    const ProposedSize labelProposal{proposal.width, std::nullopt};
+    const Size label = labelled ? place(node.label, labelProposal, inner, false) : Size{};
+    double width = proposal.width ? *proposal.width : std::max(label.width, kIdealFillingLength);
+    if (std::isnan(width) || width < 0) width = 0;
+    const double barTop = labelled ? label.height + kProgressLabelGap : 0;
+    if (LayoutElement* element = this->element(opened)) {
+        element->color = context.environment.controlColor(true);
+        element->progress = PlacedProgress{progressFraction(node.value, node.total),
+                                           Rect{0, barTop, width, kProgressBarHeight},
+                                           systemFill(context.environment.colorScheme)};
+    }
+    if (record && labelled) place(node.label, labelProposal, inner, true);
+    return close(opened, {width, barTop + kProgressBarHeight});
 }
 
 Size Layouter::node(const GeometryReaderNode& node, ProposedSize proposal, const Context& context,

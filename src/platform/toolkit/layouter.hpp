@@ -51,6 +51,8 @@ class Layouter {
               bool record);
     Size node(const CustomNode& node, ProposedSize proposal, const Context& context, bool record);
     Size node(const ModifiedNode& node, ProposedSize proposal, const Context& context, bool record);
+    Size node(const ProgressViewNode& node, ProposedSize proposal, const Context& context,
+              bool record);
 
     // The modifiers that size, place or draw their content.
     Size frame(const FrameModifier& modifier, const View& content, ProposedSize proposal,
@@ -63,13 +65,23 @@ class Layouter {
                   ProposedSize proposal, const Context& context, bool record);
     Size background(const BackgroundModifier& modifier, const View& content, ProposedSize proposal,
                     const Context& context, bool record);
+    // background(view) (`behind`) and overlay(): `layer` at the content's size.
+    Size layered(const View& layer, Alignment alignment, bool behind, const View& content,
+                 ProposedSize proposal, const Context& context, bool record);
+    Size fixedSize(const FixedSizeModifier& modifier, const View& content, ProposedSize proposal,
+                   const Context& context, bool record);
+    Size opacity(const OpacityModifier& modifier, const View& content, ProposedSize proposal,
+                 const Context& context, bool record);
+    Size aspectRatio(const AspectRatioModifier& modifier, const View& content,
+                     ProposedSize proposal, const Context& context, bool record);
     // An environment or host modifier: the content in the environment it makes.
     Size inEnvironment(const ModifiedNode& node, ProposedSize proposal, const Context& context,
                        bool record);
     // The host paints these; the outermost one found is the one in effect.
     void hostStyle(const ContainerBackgroundModifier& modifier, const Context& context);
-    void hostStyle(const ActivityBackgroundTintModifier& modifier);
-    void hostStyle(const ActivitySystemActionForegroundColorModifier& modifier);
+    void hostStyle(const ActivityBackgroundTintModifier& modifier, const Context& context);
+    void hostStyle(const ActivitySystemActionForegroundColorModifier& modifier,
+                   const Context& context);
 
   private:
     struct Opened {

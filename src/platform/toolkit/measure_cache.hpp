@@ -86,7 +86,7 @@ class TextFitCache {
         Key flat{std::move(key.text),
                  key.font.size,
                  static_cast<int>(key.font.weight),
-                 static_cast<int>(key.font.design),
+                 static_cast<int>(key.font.design) | (key.font.monospacedDigit ? 0x100 : 0),
                  key.proposal.width,
                  key.proposal.height,
                  key.lineLimit,

@@ -26,6 +26,8 @@ static_assert(namesAreComplete<LabelStyle>());
 static_assert(namesAreComplete<GaugeStyle>());
 static_assert(namesAreComplete<ContainerBackgroundPlacement>());
 static_assert(namesAreComplete<ConditionalBranch>());
+static_assert(namesAreComplete<ContentMode>());
+static_assert(namesAreComplete<SystemColor>());
 
 // An alignment is a pair: every pair once, each with a name of its own.
 constexpr bool everyAlignmentNamedOnce() {
@@ -94,6 +96,12 @@ std::string_view toString(GaugeStyle style) {
 }
 std::string_view toString(ContainerBackgroundPlacement placement) {
     return nameOf(placement);
+}
+std::string_view toString(ContentMode mode) {
+    return nameOf(mode);
+}
+std::string_view toString(SystemColor color) {
+    return nameOf(color);
 }
 std::string_view toString(ConditionalBranch branch) {
     return nameOf(branch);

@@ -264,6 +264,7 @@ struct Names<ShapeKind> {
         {roundedRectangle, "RoundedRectangle"},
         {circle, "Circle"},
         {capsule, "Capsule"},
+        {containerRelative, "ContainerRelativeShape"},
     });
 };
 
@@ -284,6 +285,41 @@ struct Names<GaugeStyle> {
     static constexpr auto all = std::to_array<Named<GaugeStyle>>({
         {automatic, "automatic"},
         {accessoryCircular, "accessoryCircular"},
+        {accessoryCircularCapacity, "accessoryCircularCapacity"},
+    });
+};
+
+template <>
+struct Names<ContentMode> {
+    using enum ContentMode;
+    static constexpr auto all = std::to_array<Named<ContentMode>>({
+        {fit, "fit"},
+        {fill, "fill"},
+    });
+};
+
+template <>
+struct Names<SystemColor> {
+    using enum SystemColor;
+    static constexpr auto all = std::to_array<Named<SystemColor>>({
+        {red, "red"},
+        {orange, "orange"},
+        {yellow, "yellow"},
+        {green, "green"},
+        {mint, "mint"},
+        {teal, "teal"},
+        {cyan, "cyan"},
+        {blue, "blue"},
+        {indigo, "indigo"},
+        {purple, "purple"},
+        {pink, "pink"},
+        {brown, "brown"},
+        {gray, "gray"},
+        {black, "black"},
+        {white, "white"},
+        {clear, "clear"},
+        {primary, "primary"},
+        {secondary, "secondary"},
     });
 };
 
@@ -342,6 +378,8 @@ template <>
 inline constexpr std::string_view kTypeName<AnyViewNode> = "AnyView";
 template <>
 inline constexpr std::string_view kTypeName<ConditionalNode> = "_ConditionalContent";
+template <>
+inline constexpr std::string_view kTypeName<ProgressViewNode> = "ProgressView";
 
 template <>
 inline constexpr std::string_view kTypeName<FrameModifier> = "frame";
@@ -379,10 +417,24 @@ inline constexpr std::string_view kTypeName<ActivityBackgroundTintModifier> =
 template <>
 inline constexpr std::string_view kTypeName<ActivitySystemActionForegroundColorModifier> =
     "activitySystemActionForegroundColor";
+// "background" is the style behind a view; a view behind one has a name of its own.
+template <>
+inline constexpr std::string_view kTypeName<BackgroundViewModifier> = "backgroundView";
+template <>
+inline constexpr std::string_view kTypeName<OverlayModifier> = "overlay";
+template <>
+inline constexpr std::string_view kTypeName<FixedSizeModifier> = "fixedSize";
+template <>
+inline constexpr std::string_view kTypeName<OpacityModifier> = "opacity";
+template <>
+inline constexpr std::string_view kTypeName<TintModifier> = "tint";
+template <>
+inline constexpr std::string_view kTypeName<AspectRatioModifier> = "aspectRatio";
 
 // A painted shape: its paint's name, with the shape as its content, each trim wrapped around it.
 inline constexpr std::string_view kFill = "fill";
 inline constexpr std::string_view kStroke = "stroke";
+inline constexpr std::string_view kStrokeBorder = "strokeBorder";
 inline constexpr std::string_view kTrim = "trim";
 
 }  // namespace toolkit

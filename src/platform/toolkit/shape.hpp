@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/toolkit/color.hpp"
@@ -34,7 +35,18 @@ struct FillStyle {
     constexpr bool operator==(const FillStyle&) const = default;
 };
 
-enum class ShapeKind { rectangle, roundedRectangle, circle, capsule };
+// A stroke of the outline inset by half the line width, so that all of it stays inside the
+// shape's frame (where a plain stroke is centred on the outline).
+struct StrokeBorder {
+    StrokeStyle style;
+    bool operator==(const StrokeBorder&) const = default;
+};
+
+// How a shape is painted.
+using ShapePaint = std::variant<FillStyle, StrokeStyle, StrokeBorder>;
+
+// containerRelative: the shape of the container the view is shown in, inset to the view's frame.
+enum class ShapeKind { rectangle, roundedRectangle, circle, capsule, containerRelative };
 
 std::string_view toString(ShapeKind kind);  // "Rectangle", "RoundedRectangle", ...
 
@@ -45,8 +57,8 @@ struct Trim {
     constexpr bool operator==(const Trim&) const = default;
 };
 
-// An outline that fills the space it is given. Made through Circle(), Capsule(), Rectangle()
-// and RoundedRectangle().
+// An outline that fills the space it is given. Made through Circle(), Capsule(), Rectangle(),
+// RoundedRectangle() and ContainerRelativeShape().
 class Shape {
   public:
     ShapeKind kind() const { return kind_; }
@@ -60,6 +72,8 @@ class Shape {
     View fill(ShapeStyle style, FillStyle fillStyle = {}) const;
     View stroke(ShapeStyle style, StrokeStyle strokeStyle) const;
     View stroke(ShapeStyle style, double lineWidth = 1) const;
+    View strokeBorder(ShapeStyle style, StrokeStyle strokeStyle) const;
+    View strokeBorder(ShapeStyle style, double lineWidth = 1) const;
 
     bool operator==(const Shape&) const = default;
 
@@ -95,6 +109,16 @@ class Capsule : public Shape {
   public:
     explicit Capsule(RoundedCornerStyle style = RoundedCornerStyle::circular)
         : Shape(ShapeKind::capsule, 0, style) {}
+};
+
+// The container's rounded rectangle inset to this shape's frame: its corner radius is the
+// container's less the frame's distance from the container's nearest edge (never below 0), so
+// that nested corners stay concentric. With no container known (the environment has none) it is
+// a rectangle, as where the platform has no container shape.
+class ContainerRelativeShape : public Shape {
+  public:
+    ContainerRelativeShape()
+        : Shape(ShapeKind::containerRelative, 0, RoundedCornerStyle::circular) {}
 };
 
 }  // namespace toolkit

@@ -152,6 +152,15 @@ struct Description {
 void setUp(PangoLayout* layout, std::string_view text, const ResolvedFont& font) {
     Description description(font);
     pango_layout_set_font_description(layout, description.value);
+    // Tabular figures are an OpenType feature of the face; the shared layout is reused, so the
+    // feature is set or cleared every time.
+    PangoAttrList* attributes = nullptr;
+    if (font.monospacedDigit) {
+        attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_font_features_new("tnum"));
+    }
+    pango_layout_set_attributes(layout, attributes);
+    if (attributes != nullptr) pango_attr_list_unref(attributes);
     pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 }
 
@@ -175,6 +184,7 @@ std::string textKey(std::string_view text, const ResolvedFont& font) {
     key.append(reinterpret_cast<const char*>(&font.size), sizeof font.size);
     key.push_back(static_cast<char>(font.weight));
     key.push_back(static_cast<char>(font.design));
+    key.push_back(font.monospacedDigit ? '1' : '0');
     return key;
 }
 

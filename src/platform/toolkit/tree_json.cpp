@@ -33,8 +33,14 @@ Json name(std::string_view text) {
     return std::string(text);
 }
 
+// A named colour keeps its name and the opacity given it: it is resolved when laid out.
 Json color(const Color& c) {
     Json out = Json::object();
+    if (auto system = c.systemName()) {
+        out["system"] = name(nameOf(*system));
+        out["opacity"] = number(c.givenOpacity());
+        return out;
+    }
     out["red"] = number(c.red());
     out["green"] = number(c.green());
     out["blue"] = number(c.blue());
@@ -59,6 +65,7 @@ Json font(const Font& f) {
     if (auto size = f.size()) out["size"] = number(*size);
     if (auto weight = f.weight()) out["weight"] = name(nameOf(*weight));
     if (auto design = f.design()) out["design"] = name(nameOf(*design));
+    if (f.hasMonospacedDigits()) out["monospacedDigit"] = true;
     return out;
 }
 
@@ -227,16 +234,69 @@ void fields(Json& out, const ActivitySystemActionForegroundColorModifier& m) {
     out["color"] = color(m.color);
 }
 
+void fields(Json& out, const FixedSizeModifier& m) {
+    out["horizontal"] = m.horizontal;
+    out["vertical"] = m.vertical;
+}
+
+void fields(Json& out, const OpacityModifier& m) {
+    out["opacity"] = number(m.opacity);
+}
+
+void fields(Json& out, const TintModifier& m) {
+    out["color"] = color(m.color);
+}
+
+void fields(Json& out, const AspectRatioModifier& m) {
+    out["ratio"] = number(m.ratio);
+    out["contentMode"] = name(nameOf(m.contentMode));
+}
+
+// The modifiers that carry a view print it with the tree's printer.
+template <class Print>
+void fields(Json& out, const BackgroundViewModifier& m, const Print& print) {
+    out["view"] = print(m.view.view());
+    out["alignment"] = name(nameOf(m.alignment));
+}
+
+template <class Print>
+void fields(Json& out, const OverlayModifier& m, const Print& print) {
+    out["view"] = print(m.view.view());
+    out["alignment"] = name(nameOf(m.alignment));
+}
+
 // A modifier kind without its fields() fails to compile here.
-Json modified(const Modifier& modifier) {
+template <class Print>
+Json modified(const Modifier& modifier, const Print& print) {
     return std::visit(
-        [](const auto& m) {
+        [&print](const auto& m) {
             Json out = typed(kTypeName<std::decay_t<decltype(m)>>);
-            fields(out, m);
+            if constexpr (requires { fields(out, m, print); }) {
+                fields(out, m, print);
+            } else {
+                fields(out, m);
+            }
             return out;
         },
         modifier);
 }
+
+// A painted shape's type and paint members; a paint without them fails to compile here.
+struct PaintFields {
+    Json& out;
+    void operator()(const FillStyle& f) const {
+        out["type"] = name(kFill);
+        out["fillStyle"] = fillStyle(f);
+    }
+    void operator()(const StrokeStyle& s) const {
+        out["type"] = name(kStroke);
+        out["strokeStyle"] = strokeStyle(s);
+    }
+    void operator()(const StrokeBorder& b) const {
+        out["type"] = name(kStrokeBorder);
+        out["strokeStyle"] = strokeStyle(b.style);
+    }
+};
 
 class Printer {
   public:
@@ -290,6 +350,15 @@ class Printer {
     Json operator()(const ImageNode& n) const {
         Json out = typed(kTypeName<ImageNode>);
         out["systemName"] = n.systemName;
+        if (n.resizable) out["resizable"] = true;
+        return out;
+    }
+
+    Json operator()(const ProgressViewNode& n) const {
+        Json out = typed(kTypeName<ProgressViewNode>);
+        out["value"] = number(n.value);
+        out["total"] = number(n.total);
+        out["label"] = (*this)(n.label);
         return out;
     }
 
@@ -313,16 +382,11 @@ class Printer {
     }
 
     Json operator()(const ShapeNode& n) const {
-        bool fill = std::holds_alternative<FillStyle>(n.paint);
         // A bare shape is filled with the foreground style; print it as it was written.
-        if (fill && !n.style && std::get<FillStyle>(n.paint) == FillStyle{}) return shape(n.shape);
-        Json out = typed(fill ? kFill : kStroke);
+        if (!n.style && n.paint == ShapePaint(FillStyle{})) return shape(n.shape);
+        Json out = typed(kFill);  // its type set again by the paint, in the same place
         out["style"] = n.style ? style(*n.style) : Json(nullptr);
-        if (fill) {
-            out["fillStyle"] = fillStyle(std::get<FillStyle>(n.paint));
-        } else {
-            out["strokeStyle"] = strokeStyle(std::get<StrokeStyle>(n.paint));
-        }
+        std::visit(PaintFields{out}, n.paint);
         out["content"] = shape(n.shape);
         return out;
     }
@@ -354,7 +418,7 @@ class Printer {
     }
 
     Json operator()(const ModifiedNode& n) const {
-        Json out = modified(n.modifier);
+        Json out = modified(n.modifier, *this);
         out["content"] = (*this)(n.content);
         return out;
     }

@@ -57,7 +57,20 @@ bool flag(const Json& object, const char* key, bool otherwise, const Pointer& at
     return found->get<bool>();
 }
 
+// Given, and true or false.
+bool boolean(const Json& object, const char* key, const Pointer& at) {
+    const Json& value = member(object, key, at);
+    if (!value.is_boolean()) fail(at / key, "is not true or false");
+    return value.get<bool>();
+}
+
+// A named colour by its name and the opacity given it (absent: as the name has it, so that a
+// tree written by hand may say just {"system": "blue"}); any other by its components.
 Color color(const Json& object, const Pointer& at) {
+    if (object.is_object() && object.contains("system")) {
+        const Color named = Color::system(name<SystemColor>(object, "system", at));
+        return object.contains("opacity") ? named.opacity(number(object, "opacity", at)) : named;
+    }
     return Color::sRGB(number(object, "red", at), number(object, "green", at),
                        number(object, "blue", at), number(object, "opacity", at));
 }
@@ -87,14 +100,16 @@ Font font(const Json& value, const Pointer& at) {
     std::optional<FontDesign> design;
     if (value.contains("weight")) weight = name<FontWeight>(value, "weight", at);
     if (value.contains("design")) design = name<FontDesign>(value, "design", at);
+    const bool monospacedDigit = flag(value, "monospacedDigit", false, at);
+    auto withDigits = [&](Font made) { return monospacedDigit ? made.monospacedDigit() : made; };
     if (value.contains("style")) {
         Font styled = Font::style(name<TextStyle>(value, "style", at));
         if (weight) styled = styled.weight(*weight);
         // A text style has its own design: no font made in code has both.
         if (design) fail(at, "gives a design to a text style");
-        return styled;
+        return withDigits(styled);
     }
-    return Font::system(number(value, "size", at), weight, design);
+    return withDigits(Font::system(number(value, "size", at), weight, design));
 }
 
 // The key `value` was printed with, when its "key" and "arguments" still give `shown`.
@@ -224,6 +239,22 @@ ActivitySystemActionForegroundColorModifier modifier(
     return {optionalColor(j, "color", at)};
 }
 
+FixedSizeModifier modifier(Tag<FixedSizeModifier>, const Json& j, const Pointer& at) {
+    return {boolean(j, "horizontal", at), boolean(j, "vertical", at)};
+}
+
+OpacityModifier modifier(Tag<OpacityModifier>, const Json& j, const Pointer& at) {
+    return {number(j, "opacity", at)};
+}
+
+TintModifier modifier(Tag<TintModifier>, const Json& j, const Pointer& at) {
+    return {color(member(j, "color", at), at / "color")};
+}
+
+AspectRatioModifier modifier(Tag<AspectRatioModifier>, const Json& j, const Pointer& at) {
+    return {optionalNumber(j, "ratio", at), name<ContentMode>(j, "contentMode", at)};
+}
+
 class Reader {
   public:
     explicit Reader(TreePlaces* places) : places_(places) {}
@@ -280,15 +311,18 @@ class Reader {
     std::optional<View> node(Tag<ShapeNode>, const std::string& type, const Json& j,
                              const Pointer& at) {
         if (type == kTrim || fromName<ShapeKind>(type)) return View(shape(j, at));
-        if (type != kFill && type != kStroke) return std::nullopt;
+        if (type != kFill && type != kStroke && type != kStrokeBorder) return std::nullopt;
         ShapeNode painted{shape(member(j, "content", at), at / "content"), std::nullopt,
                           FillStyle{}};
         if (const Json& given = member(j, "style", at); !given.is_null())
             painted.style = style(given, at / "style");
         if (type == kFill) {
             painted.paint = fillStyle(member(j, "fillStyle", at), at / "fillStyle");
-        } else {
+        } else if (type == kStroke) {
             painted.paint = strokeStyle(member(j, "strokeStyle", at), at / "strokeStyle");
+        } else {
+            painted.paint =
+                StrokeBorder{strokeStyle(member(j, "strokeStyle", at), at / "strokeStyle")};
         }
         return View(Node{std::move(painted)});
     }
@@ -316,8 +350,23 @@ class Reader {
     std::optional<View> modifiedBy(Tag<Kind>, const std::string& type, const Json& j,
                                    const Pointer& at) {
         if (type != kTypeName<Kind>) return std::nullopt;
-        Modifier fields = modifier(Tag<Kind>{}, j, at);
+        Modifier fields = [&]() -> Modifier {
+            if constexpr (requires { carrying(Tag<Kind>{}, j, at); }) {
+                return carrying(Tag<Kind>{}, j, at);
+            } else {
+                return modifier(Tag<Kind>{}, j, at);
+            }
+        }();
         return View(Node{ModifiedNode{view(member(j, "content", at), at / "content"), fields}});
+    }
+
+    // The modifiers that carry a view, read with this reader.
+    BackgroundViewModifier carrying(Tag<BackgroundViewModifier>, const Json& j, const Pointer& at) {
+        return {content(j, "view", at), name<Alignment>(j, "alignment", at)};
+    }
+
+    OverlayModifier carrying(Tag<OverlayModifier>, const Json& j, const Pointer& at) {
+        return {content(j, "view", at), name<Alignment>(j, "alignment", at)};
     }
 
     // A shape as printed: its kind, wrapped in a "trim" for each trim, the first innermost.
@@ -339,6 +388,8 @@ class Reader {
                 return Circle();
             case ShapeKind::capsule:
                 return Capsule(name<RoundedCornerStyle>(j, "style", at));
+            case ShapeKind::containerRelative:
+                return ContainerRelativeShape();
         }
         fail(at, "is not a shape");
     }
@@ -384,7 +435,11 @@ class Reader {
     }
 
     ImageNode read(Tag<ImageNode>, const Json& j, const Pointer& at) {
-        return {text(j, "systemName", at)};
+        return {text(j, "systemName", at), flag(j, "resizable", false, at)};
+    }
+
+    ProgressViewNode read(Tag<ProgressViewNode>, const Json& j, const Pointer& at) {
+        return {number(j, "value", at), number(j, "total", at), content(j, "label", at)};
     }
 
     LabelNode read(Tag<LabelNode>, const Json& j, const Pointer& at) {

@@ -52,6 +52,7 @@ ResolvedFont resolveFont(const Font& font, std::optional<FontWeight> override, D
     if (font.weight()) resolved.weight = *font.weight();
     if (bold) resolved.weight = heavier(resolved.weight);
     resolved.design = font.design().value_or(FontDesign::standard);
+    resolved.monospacedDigit = font.hasMonospacedDigits();
     return resolved;
 }
 

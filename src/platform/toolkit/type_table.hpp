@@ -12,6 +12,7 @@ struct ResolvedFont {
     double size = 17;
     FontWeight weight = FontWeight::regular;
     FontDesign design = FontDesign::standard;
+    bool monospacedDigit = false;  // tabular figures
     bool operator==(const ResolvedFont&) const = default;
 };
 

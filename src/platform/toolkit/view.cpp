@@ -103,6 +103,38 @@ View View::background(ShapeStyle style, EdgeSet ignoresSafeAreaEdges) const {
     return modifier(BackgroundModifier{style, ignoresSafeAreaEdges});
 }
 
+View View::background(const View& view, Alignment alignment) const {
+    return modifier(BackgroundViewModifier{view, alignment});
+}
+
+View View::overlay(const View& view, Alignment alignment) const {
+    return modifier(OverlayModifier{view, alignment});
+}
+
+View View::fixedSize(bool horizontal, bool vertical) const {
+    return modifier(FixedSizeModifier{horizontal, vertical});
+}
+
+View View::opacity(double opacity) const {
+    return modifier(OpacityModifier{opacity});
+}
+
+View View::tint(Color color) const {
+    return modifier(TintModifier{color});
+}
+
+View View::aspectRatio(std::optional<double> ratio, ContentMode contentMode) const {
+    return modifier(AspectRatioModifier{ratio, contentMode});
+}
+
+View View::scaledToFit() const {
+    return aspectRatio(std::nullopt, ContentMode::fit);
+}
+
+View View::scaledToFill() const {
+    return aspectRatio(std::nullopt, ContentMode::fill);
+}
+
 View View::containerBackground(ShapeStyle style, ContainerBackgroundPlacement placement) const {
     return modifier(ContainerBackgroundModifier{style, placement});
 }
@@ -113,6 +145,14 @@ View View::activityBackgroundTint(std::optional<Color> color) const {
 
 View View::activitySystemActionForegroundColor(std::optional<Color> color) const {
     return modifier(ActivitySystemActionForegroundColorModifier{color});
+}
+
+ModifierView::ModifierView() : view_(std::make_shared<const View>()) {}
+
+ModifierView::ModifierView(const View& view) : view_(std::make_shared<const View>(view)) {}
+
+bool ModifierView::operator==(const ModifierView& other) const {
+    return *view_ == *other.view_;
 }
 
 View GeometryReaderNode::contentFor(Size size) const {
@@ -143,6 +183,14 @@ View Shape::stroke(ShapeStyle style, StrokeStyle strokeStyle) const {
 
 View Shape::stroke(ShapeStyle style, double lineWidth) const {
     return stroke(style, StrokeStyle{.lineWidth = lineWidth});
+}
+
+View Shape::strokeBorder(ShapeStyle style, StrokeStyle strokeStyle) const {
+    return View(Node{ShapeNode{*this, style, StrokeBorder{std::move(strokeStyle)}}});
+}
+
+View Shape::strokeBorder(ShapeStyle style, double lineWidth) const {
+    return strokeBorder(style, StrokeStyle{.lineWidth = lineWidth});
 }
 
 EmptyView::EmptyView() = default;
@@ -178,7 +226,18 @@ Text Text::verbatim(std::string content) {
     return Text(TextContent{std::move(content)});
 }
 
-Image::Image(std::string systemName) : View(Node{ImageNode{std::move(systemName)}}) {}
+Image::Image(std::string systemName) : Image(ImageNode{std::move(systemName), false}) {}
+
+Image::Image(ImageNode node) : View(Node{std::move(node)}) {}
+
+Image Image::resizable() const {
+    ImageNode node = *as<ImageNode>();
+    node.resizable = true;
+    return Image(std::move(node));
+}
+
+ProgressView::ProgressView(double value, double total, View label)
+    : View(Node{ProgressViewNode{value, total, std::move(label)}}) {}
 
 Label::Label(LocalizedStringKey title, std::string systemImage)
     : View(Node{LabelNode{std::move(title), std::move(systemImage)}}) {}

@@ -70,6 +70,15 @@ class View {
     View widgetAccentable(bool accentable = true) const;
     View rotationEffect(Angle angle, UnitPoint anchor = UnitPoint::center) const;
     View background(ShapeStyle style, EdgeSet ignoresSafeAreaEdges = EdgeSet::all) const;
+    // `view` at this view's size, behind it / in front of it.
+    View background(const View& view, Alignment alignment = Alignment::center) const;
+    View overlay(const View& view, Alignment alignment = Alignment::center) const;
+    View fixedSize(bool horizontal = true, bool vertical = true) const;
+    View opacity(double opacity) const;
+    View tint(Color color) const;
+    View aspectRatio(std::optional<double> ratio, ContentMode contentMode) const;
+    View scaledToFit() const;
+    View scaledToFill() const;
     View containerBackground(ShapeStyle style, ContainerBackgroundPlacement placement) const;
     View activityBackgroundTint(std::optional<Color> color) const;
     View activitySystemActionForegroundColor(std::optional<Color> color) const;
@@ -119,6 +128,8 @@ struct TextNode {
 
 struct ImageNode {
     std::string systemName;
+    // Takes the size it is proposed instead of the symbol's size for the font.
+    bool resizable = false;
     bool operator==(const ImageNode&) const = default;
 };
 
@@ -139,11 +150,19 @@ struct GaugeNode {
     bool operator==(const GaugeNode&) const = default;
 };
 
+// A linear progress bar filled to value / total (clamped to 0...1), with its label above it.
+struct ProgressViewNode {
+    double value = 0;
+    double total = 1;
+    View label;
+    bool operator==(const ProgressViewNode&) const = default;
+};
+
 // A shape painted with a style. Without a style it is filled with the foreground style.
 struct ShapeNode {
     Shape shape;
     std::optional<ShapeStyle> style;
-    std::variant<FillStyle, StrokeStyle> paint;
+    ShapePaint paint;
     bool operator==(const ShapeNode&) const = default;
 };
 
@@ -186,7 +205,7 @@ struct ModifiedNode {
 struct Node {
     std::variant<EmptyNode, VStackNode, HStackNode, ZStackNode, SpacerNode, TextNode, ImageNode,
                  LabelNode, GaugeNode, ShapeNode, GeometryReaderNode, AnyViewNode, ConditionalNode,
-                 CustomNode, ModifiedNode>
+                 CustomNode, ModifiedNode, ProgressViewNode>
         value;
     bool operator==(const Node&) const = default;
 };
@@ -246,6 +265,11 @@ class Text : public View {
 class Image : public View {
   public:
     explicit Image(std::string systemName);
+    // The same symbol, sized by its proposal; aspectRatio() or scaledToFit() keep its shape.
+    Image resizable() const;
+
+  private:
+    explicit Image(ImageNode node);
 };
 
 class Label : public View {
@@ -257,6 +281,11 @@ class Gauge : public View {
   public:
     Gauge(double value, double lowerBound, double upperBound, View label, View currentValueLabel,
           View minimumValueLabel = EmptyView(), View maximumValueLabel = EmptyView());
+};
+
+class ProgressView : public View {
+  public:
+    explicit ProgressView(double value, double total = 1, View label = EmptyView());
 };
 
 // `content` is called by layout with the size the reader receives.

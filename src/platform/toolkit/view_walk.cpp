@@ -34,6 +34,7 @@ struct Inward {
     const View* operator()(const GaugeNode&) const { return nullptr; }
     const View* operator()(const ShapeNode&) const { return nullptr; }
     const View* operator()(const GeometryReaderNode&) const { return nullptr; }
+    const View* operator()(const ProgressViewNode&) const { return nullptr; }
 };
 
 template <class OnModifier>

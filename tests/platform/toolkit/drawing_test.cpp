@@ -312,6 +312,19 @@ TEST(RobustnessTest, DegenerateValuesLayOutAndDrawWithoutHarm) {
         Gauge(nan, 1, 1, Image("flame.fill"), Text("0")).gaugeStyle(GaugeStyle::accessoryCircular),
         Gauge(0.5, 0, 1, EmptyView(), EmptyView()).frame(0, 0),
         HStack({Spacer(nan), Spacer(-4), Spacer(infinity)}),
+        Rectangle().fill(kRed).opacity(nan).opacity(-2),
+        View(Capsule()).aspectRatio(nan, ContentMode::fit).aspectRatio(-1, ContentMode::fill),
+        View(Capsule()).aspectRatio(infinity, ContentMode::fill).frame(0, 0).scaledToFit(),
+        ProgressView(infinity, nan, Text("x")),
+        ProgressView(0.5).frame(nan, nan),
+        RoundedRectangle(3).strokeBorder(kRed, 1e9),
+        ContainerRelativeShape().strokeBorder(kRed, StrokeStyle{.lineWidth = -infinity}),
+        Image("leaf.fill").resizable().frame(nan, infinity),
+        Gauge(infinity, 0, 1, EmptyView(), EmptyView())
+            .gaugeStyle(GaugeStyle::accessoryCircularCapacity),
+        HStack({Spacer().fixedSize(), Text("x").fixedSize()})
+            .overlay(Spacer())
+            .background(Text("y")),
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -371,6 +384,191 @@ TEST(BitmapTest, BadInputIsRefused) {
     EXPECT_THROW(decodePNG("not a png"), std::runtime_error);
     EXPECT_THROW(encodePNG(Bitmap{}), std::invalid_argument);
     EXPECT_THROW(encodePNG(Bitmap{2, 2, {0, 0, 0}}), std::invalid_argument);
+}
+
+TEST(ProgressDrawingTest, TheFillEndsAtValueOverTotalOfTheWidth) {
+    const struct {
+        const char* name;
+        double value;
+        double total;
+        double filledTo;  // points from the leading edge
+    } cases[] = {
+        {"a quarter", 0.25, 1, 50},
+        {"three of four", 3, 4, 150},
+        {"past the end", 9, 4, 200},
+        {"nothing yet", 0, 10, 0},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        RenderResult result = draw(ProgressView(test.value, test.total).tint(kRed), {200, 4});
+        for (double x : {3.0, 30.0, 45.0, 55.0, 100.0, 145.0, 155.0, 197.0}) {
+            SCOPED_TRACE(x);
+            const Rgba pixel = at(result, x, 2);
+            if (x < test.filledTo - 3) {
+                EXPECT_EQ(pixel, (Rgba{255, 0, 0, 255}));
+            } else if (x > test.filledTo + 3) {
+                // The dark scheme's fill: 120, 120, 128 at 36 % (premultiplied pixels round).
+                EXPECT_NEAR(pixel.alpha, 92, 1);
+                EXPECT_NEAR(pixel.blue, 128, 2);
+            }
+        }
+    }
+    // Untinted, it fills with the accent blue of the scheme.
+    RenderRequest request{.canvas = {200, 4}, .scale = 2};
+    request.environment.colorScheme = ColorScheme::light;
+    const RenderResult light = render(ProgressView(1), request);
+    EXPECT_EQ(at(light, 100, 2), (Rgba{0, 122, 255, 255}));
+}
+
+TEST(ShapeDrawingTest, ABorderStrokeStaysInsideTheFrame) {
+    // The frame spans 10...90; a 10 pt line centred on it would reach 5...15.
+    const struct {
+        const char* name;
+        View view;
+        std::vector<double> inked;  // x at y = 50
+        std::vector<double> clear;
+    } cases[] = {
+        {"rectangle",
+         Rectangle().strokeBorder(kRed, 10).frame(80, 80),
+         {11, 18, 82, 89},
+         {8, 22, 50, 78, 92}},
+        {"circle", Circle().strokeBorder(kRed, 10).frame(80, 80), {11, 18, 89}, {8, 22, 50, 92}},
+        {"centred stroke for contrast",
+         Rectangle().stroke(kRed, 10).frame(80, 80),
+         {6, 14},
+         {4, 16, 50}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        RenderResult result = draw(test.view, {100, 100});
+        for (double x : test.inked) EXPECT_EQ(at(result, x, 50), (Rgba{255, 0, 0, 255})) << x;
+        for (double x : test.clear) EXPECT_EQ(at(result, x, 50).alpha, 0) << x;
+    }
+}
+
+TEST(ShapeDrawingTest, AContainerRelativeShapeNestsItsCornersInTheContainers) {
+    const View view = ContainerRelativeShape().fill(kRed).padding(10);
+    struct Case {
+        const char* name;
+        std::optional<ContainerShape> container;
+        bool cornerInked;  // just inside the shape's frame at its top-left corner
+    };
+    const Case cases[] = {
+        {"inside a container of radius 30: a radius of 20", ContainerShape{{0, 0, 100, 100}, 30},
+         false},
+        {"inside a container of radius 11: a radius of 1", ContainerShape{{0, 0, 100, 100}, 11},
+         true},
+        {"with no container known: a rectangle", std::nullopt, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RenderRequest request{.canvas = {100, 100}, .scale = 2};
+        request.environment.container = test.container;
+        const RenderResult result = render(view, request);
+        EXPECT_EQ(at(result, 13, 13).alpha, test.cornerInked ? 255 : 0);
+        EXPECT_EQ(at(result, 50, 11), (Rgba{255, 0, 0, 255}));
+        EXPECT_EQ(at(result, 8, 50).alpha, 0);
+    }
+}
+
+TEST(LayerDrawingTest, OverlaysDrawInFrontBackgroundsBehindAndOpacityFadesTheWhole) {
+    const struct {
+        const char* name;
+        View view;
+        Rgba middle;
+        Rgba corner;  // at (0, 0)
+    } cases[] = {
+        {"overlay in front",
+         Rectangle().fill(kRed).overlay(Rectangle().fill(kBlue).frame(10, 10)),
+         {0, 0, 255, 255},
+         {255, 0, 0, 255}},
+        {"background behind, overflowing",
+         Rectangle().fill(kRed).frame(10, 10).background(Rectangle().fill(kBlue).frame(20, 20)),
+         {255, 0, 0, 255},
+         {0, 0, 255, 255}},
+        {"a rounded background as in a badge",
+         Text("").frame(20, 20).background(RoundedRectangle(5).fill(kBlue)),
+         {0, 0, 255, 255},
+         {0, 0, 0, 0}},
+        // Drawn as one layer: the red underneath does not show through the faded blue.
+        {"opacity of a group",
+         ZStack({Rectangle().fill(kRed), Rectangle().fill(kBlue)}).opacity(0.5),
+         {0, 0, 255, 128},
+         {0, 0, 255, 128}},
+        {"opacity nested",
+         Rectangle().fill(kBlue).opacity(0.5).opacity(0.5),
+         {0, 0, 255, 64},
+         {0, 0, 255, 64}},
+        {"a named colour keeps its own opacity",
+         Rectangle().fill(Color::system(SystemColor::blue).opacity(0.2)),
+         {10, 132, 255, 51},
+         {10, 132, 255, 51}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        RenderRequest request{.canvas = {20, 20}, .scale = 1};
+        const RenderResult result = render(test.view, request);
+        // Within what premultiplied pixels lose to rounding.
+        auto expectClose = [](Rgba pixel, Rgba expected) {
+            EXPECT_NEAR(pixel.red, expected.red, 3);
+            EXPECT_NEAR(pixel.green, expected.green, 3);
+            EXPECT_NEAR(pixel.blue, expected.blue, 3);
+            EXPECT_NEAR(pixel.alpha, expected.alpha, 1);
+        };
+        expectClose(result.image.pixel(10, 10), test.middle);
+        expectClose(result.image.pixel(0, 0), test.corner);
+        // The vector output goes through the same drawing.
+        EXPECT_NE(renderSVG(test.view, request).svg.find("<svg"), std::string::npos);
+    }
+}
+
+TEST(GaugeDrawingTest, TheCapacityRingFillsClockwiseFromTwelveInTheTint) {
+    View gauge = Gauge(0.25, 0, 1, EmptyView(), EmptyView())
+                     .gaugeStyle(GaugeStyle::accessoryCircularCapacity)
+                     .tint(kRed)
+                     .frame(100, 100);
+    RenderResult result = draw(gauge, {100, 100});
+    const double radius = 50 - 8.5 / 2;
+    // From 12 o'clock (-90) a quarter turn to 3 o'clock (0); the rest is the faded track, with no
+    // opening at the bottom.
+    EXPECT_EQ(onRing(result, radius, -60), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(onRing(result, radius, -30), (Rgba{255, 0, 0, 255}));
+    for (double degrees : {45.0, 90.0, 180.0, 240.0})
+        EXPECT_EQ(onRing(result, radius, degrees), (Rgba{255, 0, 0, 102})) << degrees;
+    EXPECT_EQ(at(result, 50, 50).alpha, 0);
+}
+
+TEST(GaugeDrawingTest, TheOpenRingTakesTheTint) {
+    View gauge = Gauge(0.5, 0, 1, EmptyView(), EmptyView())
+                     .gaugeStyle(GaugeStyle::accessoryCircular)
+                     .tint(kBlue)
+                     .frame(100, 100);
+    RenderResult result = draw(gauge, {100, 100});
+    const double radius = 50 - 8.5 / 2;
+    EXPECT_EQ(onRing(result, radius, 270), (Rgba{0, 0, 255, 255}));  // the marker
+    EXPECT_EQ(onRing(result, radius, 180), (Rgba{0, 0, 255, 102}));
+}
+
+TEST(FaceDrawingTest, MonospacedDigitsAreAllOneWidth) {
+    auto width = [](const char* digits, Font font) {
+        return layout(Text::verbatim(digits).font(font), ProposedSize{}).size.width;
+    };
+    for (const Font font :
+         {Font::body(), Font::system(20, FontWeight::medium, FontDesign::rounded)}) {
+        const Font tabular = font.monospacedDigit();
+        EXPECT_DOUBLE_EQ(width("1111", tabular), width("0000", tabular));
+        EXPECT_DOUBLE_EQ(width("1111", tabular), width("8888", tabular));
+    }
+    // Without it, the narrow one is narrower: the feature is what makes them even.
+    EXPECT_LT(width("1111", Font::body()), width("0000", Font::body()));
+}
+
+TEST(SymbolDrawingTest, AResizableSymbolFillsItsFrame) {
+    const View fixed = Image("flame.fill").frame(80, 80);
+    const View resized = Image("flame.fill").resizable().scaledToFit().frame(80, 80);
+    const int small = inkedPixels(draw(fixed, {80, 80}).image);
+    const int large = inkedPixels(draw(resized, {80, 80}).image);
+    EXPECT_GT(large, 8 * small);
 }
 
 }  // namespace

@@ -342,5 +342,204 @@ TEST(GaugeLayoutTest, AFigureTooWideShrinksOnOneLineInsideTheRing) {
     EXPECT_LE(figure.frame.width, 2 * ring.radius - ring.lineWidth);
 }
 
+TEST(LayeredLayoutTest, LayersTakeTheContentsSizeAndSizingModifiersChangeTheProposal) {
+    const View layerSquare = View(Capsule()).frame(10, 10);
+    const LayoutCase cases[] = {
+        {"a background shape is the content's size, the content keeps its own",
+         box(40, 20).background(Capsule().fill(Color::black())),
+         {100, 100},
+         {40, 20},
+         {{"background", 0, {0, 0, 40, 20}}, {"Capsule", 0, {0, 0, 40, 20}}}},
+        {"a smaller layer sits where its alignment puts it",
+         box(40, 20).overlay(layerSquare, Alignment::bottomTrailing),
+         {100, 100},
+         {40, 20},
+         {{"overlay", 0, {0, 0, 40, 20}}, {"Capsule", 0, {30, 10, 10, 10}}}},
+        {"a larger layer overflows about its alignment and leaves the size alone",
+         box(20, 20).background(View(Capsule()).frame(40, 30), Alignment::topLeading),
+         {100, 100},
+         {20, 20},
+         {{"Capsule", 0, {0, 0, 40, 30}}}},
+        {"a layer takes the content's size, not the proposal",
+         View(Capsule()).frame(FlexibleFrame{.maxWidth = 60}).overlay(Circle()),
+         {100, 30},
+         {60, 30},
+         {{"Circle", 0, {0, 0, 60, 30}}}},
+        {"fixedSize proposes nothing: a shape takes its ideal size",
+         View(Capsule()).fixedSize(),
+         {100, 100},
+         {10, 10},
+         {{"Capsule", 0, {0, 0, 10, 10}}}},
+        {"fixedSize on one axis keeps the other's proposal",
+         View(Capsule()).fixedSize(true, false),
+         {100, 70},
+         {10, 70},
+         {{"Capsule", 0, {0, 0, 10, 70}}}},
+        {"fixedSize of a fixed frame changes nothing",
+         box(30, 12).fixedSize(),
+         {5, 5},
+         {30, 12},
+         {{"Rectangle", 0, {0, 0, 30, 12}}}},
+        {"a border stroke keeps the shape's frame",
+         Circle().strokeBorder(Color::black(), 6).frame(30, 20),
+         {100, 100},
+         {30, 20},
+         {{"Circle", 0, {0, 0, 30, 20}}}},
+        {"a ratio fits inside the proposal",
+         View(Capsule()).aspectRatio(2, ContentMode::fit),
+         {100, 100},
+         {100, 50},
+         {{"Capsule", 0, {0, 0, 100, 50}}}},
+        {"a ratio fills beyond the proposal",
+         View(Capsule()).aspectRatio(2, ContentMode::fill),
+         {100, 100},
+         {200, 100},
+         {{"Capsule", 0, {0, 0, 200, 100}}}},
+        {"without a ratio, the content's ideal shape is kept",
+         box(30, 10)
+             .frame(FlexibleFrame{.idealWidth = 30,
+                                  .maxWidth = kInfinity,
+                                  .idealHeight = 10,
+                                  .maxHeight = kInfinity})
+             .scaledToFit(),
+         {60, 60},
+         {60, 20},
+         {{"Rectangle", 0, {15, 5, 30, 10}}}},
+        {"a resizable symbol takes its frame",
+         Image("leaf.fill").resizable().frame(30, 44),
+         {100, 100},
+         {30, 44},
+         {{"Image", 0, {0, 0, 30, 44}}}},
+    };
+    for (const LayoutCase& test : cases) expectFrames(test);
+}
+
+TEST(LayeredLayoutTest, TheLayerBehindIsRecordedBeforeTheContentAndTheOneInFrontAfter) {
+    for (const bool behind : {true, false}) {
+        SCOPED_TRACE(behind ? "background" : "overlay");
+        const View view =
+            behind ? box(40, 20).background(Capsule()) : box(40, 20).overlay(Capsule());
+        const LayoutResult result = layout(view, {100, 100});
+        const auto index = [&](const char* name) {
+            return result.named(name)[0] - result.elements.data();
+        };
+        EXPECT_EQ(index("Capsule") < index("Rectangle"), behind);
+    }
+}
+
+TEST(ProgressLayoutTest, TheBarSpansTheWidthUnderItsLabelFilledByValueOverTotal) {
+    const struct {
+        const char* name;
+        View view;
+        ProposedSize proposal;
+        Size size;
+        Rect bar;
+        double fraction;
+    } cases[] = {
+        {"a bare bar is four points high across the width",
+         ProgressView(0.25),
+         {200, 100},
+         {200, 4},
+         {0, 0, 200, 4},
+         0.25},
+        {"a label stands above the bar",
+         ProgressView(3, 4, box(30, 12)),
+         {150, 100},
+         {150, 20},
+         {0, 16, 150, 4},
+         0.75},
+        {"past the total is full", ProgressView(7, 4), {50, 10}, {50, 4}, {0, 0, 50, 4}, 1},
+        {"below zero is empty", ProgressView(-1), {50, 10}, {50, 4}, {0, 0, 50, 4}, 0},
+        {"no total is empty", ProgressView(1, 0), {50, 10}, {50, 4}, {0, 0, 50, 4}, 0},
+        {"no number is empty", ProgressView(std::nan(""), 1), {50, 10}, {50, 4}, {0, 0, 50, 4}, 0},
+        {"offered no width it is as wide as its label",
+         ProgressView(0.5, 1, box(30, 12)),
+         {std::nullopt, std::nullopt},
+         {30, 20},
+         {0, 16, 30, 4},
+         0.5},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const LayoutResult result = layout(test.view, test.proposal);
+        EXPECT_EQ(result.size, test.size);
+        const LayoutElement& element = *result.named("ProgressView")[0];
+        ASSERT_TRUE(element.progress);
+        EXPECT_EQ(element.progress->bar, test.bar);
+        EXPECT_DOUBLE_EQ(element.progress->fraction, test.fraction);
+        if (auto label = result.named("Rectangle"); !label.empty()) {
+            EXPECT_EQ(label[0]->frame, (Rect{0, 0, 30, 12}));
+        }
+    }
+}
+
+TEST(GaugeLayoutTest, TheCapacityRingCentresItsOneLabel) {
+    const struct {
+        const char* name;
+        View currentValueLabel;
+        Rect centred;  // of the Capsule
+        bool labelShown;
+    } cases[] = {
+        {"the current value's label when given",
+         View(Capsule()).frame(20, 8),
+         {26, 32, 20, 8},
+         false},
+        {"else the gauge's label", EmptyView(), {31, 31, 10, 10}, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const View label = test.labelShown ? View(View(Capsule()).frame(10, 10)) : View(Circle());
+        const View gauge = Gauge(0.25, 0, 1, label, test.currentValueLabel)
+                               .gaugeStyle(GaugeStyle::accessoryCircularCapacity);
+        const LayoutResult result = layout(gauge, {72, 72});
+        EXPECT_EQ(result.size, (Size{72, 72}));
+        const PlacedGauge& ring = *result.named("Gauge")[0]->gauge;
+        EXPECT_TRUE(ring.closed);
+        EXPECT_NEAR(ring.lineWidth, 0.085 * 72, 1e-9);
+        EXPECT_DOUBLE_EQ(ring.fraction, 0.25);
+        ASSERT_EQ(result.named("Capsule").size(), 1u);
+        EXPECT_EQ(result.named("Capsule")[0]->frame, test.centred);
+        EXPECT_TRUE(result.named("Circle").empty());  // never shown beside the value
+    }
+}
+
+TEST(GaugeLayoutTest, TheBoundsLabelsStandUnderTheOpenRingsEnds) {
+    const View gauge = Gauge(0.5, 0, 1, EmptyView(), EmptyView(), View(Capsule()).frame(6, 4),
+                             View(Circle()).frame(8, 4))
+                           .gaugeStyle(GaugeStyle::accessoryCircular);
+    const LayoutResult result = layout(gauge, {100, 100});
+    const PlacedGauge& ring = *result.named("Gauge")[0]->gauge;
+    // The ring's ends are at 7:30 and 4:30: half a diagonal of the radius either side.
+    const double reach = ring.radius * std::sqrt(0.5);
+    const Rect minimum = result.named("Capsule")[0]->frame;
+    const Rect maximum = result.named("Circle")[0]->frame;
+    EXPECT_NEAR(minimum.center().x, 50 - reach, 1e-9);
+    EXPECT_NEAR(maximum.center().x, 50 + reach, 1e-9);
+    EXPECT_NEAR(minimum.maxY(), 100 - ring.lineWidth / 2, 1e-9);
+    EXPECT_NEAR(maximum.maxY(), 100 - ring.lineWidth / 2, 1e-9);
+    EXPECT_GT(minimum.y, 50 + reach - 4);  // below the end, not beside the figure
+}
+
+TEST(LayeredLayoutTest, NamedColoursAreResolvedInTheSchemeWhenLaidOut) {
+    const View view = ZStack({Capsule().fill(Color::system(SystemColor::blue)),
+                              View(Circle()).foregroundColor(Color::system(SystemColor::red)),
+                              ProgressView(0.5).tint(Color::system(SystemColor::orange))});
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(toString(scheme));
+        Environment environment;
+        environment.colorScheme = scheme;
+        const LayoutResult result = layout(view, {50, 50}, environment);
+        EXPECT_EQ(result.named("Capsule")[0]->color,
+                  Color::system(SystemColor::blue).resolved(scheme));
+        EXPECT_EQ(result.named("Circle")[0]->color,
+                  Color::system(SystemColor::red).resolved(scheme));
+        const LayoutElement& bar = *result.named("ProgressView")[0];
+        EXPECT_EQ(bar.color, Color::system(SystemColor::orange).resolved(scheme));
+        EXPECT_EQ(bar.progress->track, systemFill(scheme));
+        for (const LayoutElement& element : result.elements)
+            EXPECT_EQ(element.color.systemName(), std::nullopt) << element.name;
+    }
+}
+
 }  // namespace
 }  // namespace toolkit

@@ -94,6 +94,32 @@ std::vector<Case> kindSamples() {
              .activityBackgroundTint(Color::black())
              .activitySystemActionForegroundColor(std::nullopt)
              .activitySystemActionForegroundColor(Color::white())},
+        {"views behind and in front",
+         Text("x")
+             .background(RoundedRectangle(5).fill(Color::system(SystemColor::blue)))
+             .overlay(VStack({Text("y"), ContainerRelativeShape().strokeBorder(
+                                             Color::system(SystemColor::clear), 2)}),
+                      Alignment::topTrailing)
+             .background(EmptyView(), Alignment::bottomLeading)},
+        {"sizing and drawing effects", Image("leaf.fill")
+                                           .resizable()
+                                           .scaledToFit()
+                                           .aspectRatio(1.5, ContentMode::fill)
+                                           .fixedSize(false, true)
+                                           .fixedSize()
+                                           .opacity(0.35)},
+        {"named colours and the tint",
+         Circle()
+             .strokeBorder(Color::system(SystemColor::teal).opacity(0.2),
+                           StrokeStyle{.lineWidth = 3, .dash = {1, 2}})
+             .foregroundColor(Color::system(SystemColor::secondary))
+             .tint(Color::system(SystemColor::green).opacity(0.5).opacity(0.3))
+             .tint(Color::sRGB(0.1, 0.2, 0.3))},
+        {"progress", VStack({ProgressView(0.3), ProgressView(-2, 0, Text("Steps"))})},
+        {"tabular figures",
+         Text("12:30")
+             .font(Font::caption().monospacedDigit())
+             .font(Font::system(20, FontWeight::bold, FontDesign::rounded).monospacedDigit())},
     };
 }
 
@@ -107,6 +133,8 @@ Shape shapeOf(ShapeKind kind) {
             return Circle();
         case ShapeKind::capsule:
             return Capsule();
+        case ShapeKind::containerRelative:
+            return ContainerRelativeShape();
     }
     return Rectangle();
 }
@@ -163,6 +191,10 @@ std::vector<Case> nameSamples() {
     eachNamed<ConditionalBranch>(cases, [&](auto v) {
         return View(Node{ConditionalNode{v, text}});
     });
+    eachNamed<ContentMode>(cases, [&](auto v) { return text.aspectRatio(std::nullopt, v); });
+    eachNamed<SystemColor>(cases, [&](auto v) {
+        return text.foregroundColor(Color::system(v)).background(Color::system(v).opacity(0.2));
+    });
     return cases;
 }
 
@@ -204,9 +236,13 @@ void collectKinds(const View& view, std::set<std::size_t>& nodes,
     if (const auto* n = view.as<AnyViewNode>()) each({n->content});
     if (const auto* n = view.as<ConditionalNode>()) each({n->content});
     if (const auto* n = view.as<CustomNode>()) each({n->body});
+    if (const auto* n = view.as<ProgressViewNode>()) each({n->label});
     if (const auto* n = view.as<ModifiedNode>()) {
         modifiers.insert(n->modifier.index());
         each({n->content});
+        if (const auto* m = std::get_if<BackgroundViewModifier>(&n->modifier))
+            each({m->view.view()});
+        if (const auto* m = std::get_if<OverlayModifier>(&n->modifier)) each({m->view.view()});
     }
 }
 
@@ -320,6 +356,51 @@ TEST(TreeReadTest, TreesThatAreNotViewTreesAreNamedWhereTheyGoWrong) {
          {{"type", "font"}, {"font", {{"style", "body"}, {"design", "serif"}}}, {"content", empty}},
          "not a view tree: /font gives a design to a text style"},
         {"nested too deep", deep, "views deep"},
+        {"a colour the system has no name for",
+         {{"type", "foregroundColor"},
+          {"color", {{"system", "chartreuse"}, {"opacity", 1}}},
+          {"content", empty}},
+         "not a view tree: /color/system is not a known name: \"chartreuse\""},
+        {"a named colour with an opacity that is not a number",
+         {{"type", "tint"},
+          {"color", {{"system", "blue"}, {"opacity", "half"}}},
+          {"content", empty}},
+         "not a view tree: /color/opacity is not a number"},
+        {"a fixed size that is not a flag",
+         {{"type", "fixedSize"}, {"horizontal", 1}, {"vertical", true}, {"content", empty}},
+         "not a view tree: /horizontal is not true or false"},
+        {"an overlay without its view",
+         {{"type", "overlay"}, {"alignment", "center"}, {"content", empty}},
+         "not a view tree:  has no \"view\""},
+        {"a bad view behind",
+         {{"type", "backgroundView"},
+          {"view", {{"type", "Marquee"}}},
+          {"alignment", "center"},
+          {"content", empty}},
+         "not a view tree: /view has an unknown type \"Marquee\""},
+        {"a content mode of another kind",
+         {{"type", "aspectRatio"},
+          {"ratio", nullptr},
+          {"contentMode", "stretch"},
+          {"content", empty}},
+         "not a view tree: /contentMode is not a known name: \"stretch\""},
+        {"a progress view without its total",
+         {{"type", "ProgressView"}, {"value", 0.5}, {"label", empty}},
+         "not a view tree:  has no \"total\""},
+        {"a border around what is not a shape",
+         {{"type", "strokeBorder"},
+          {"style", nullptr},
+          {"strokeStyle", Json::object()},
+          {"content", empty}},
+         "not a view tree: /content is not a shape"},
+        {"tabular figures that are not a flag",
+         {{"type", "font"},
+          {"font", {{"size", 12}, {"monospacedDigit", "yes"}}},
+          {"content", empty}},
+         "not a view tree: /font/monospacedDigit is not true or false"},
+        {"a resizable image that is not a flag",
+         {{"type", "Image"}, {"systemName", "leaf"}, {"resizable", 0}},
+         "not a view tree: /resizable is not true or false"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +413,14 @@ TEST(TreeReadTest, TreesThatAreNotViewTreesAreNamedWhereTheyGoWrong) {
     }
     // The deepest tree allowed is read.
     EXPECT_NO_THROW(viewFromJson(deep["content"]));
+}
+
+// A tree written by hand may leave out a named colour's opacity: it is the colour as named.
+TEST(TreeReadTest, ANamedColourWithoutAnOpacityIsTheColourItself) {
+    const Json tree = {{"type", "foregroundColor"},
+                       {"color", {{"system", "blue"}}},
+                       {"content", {{"type", "EmptyView"}}}};
+    EXPECT_EQ(viewFromJson(tree), EmptyView().foregroundColor(Color::system(SystemColor::blue)));
 }
 
 }  // namespace

@@ -50,6 +50,16 @@ double numberIn(const ordered_json& value) {
     return value.is_number() ? value.get<double>() : std::nan("");
 }
 
+// `node`'s member `key`, null when it has none (a const object's [] must not be asked for a
+// missing key).
+ordered_json memberOf(const ordered_json& node, const char* key) {
+    return node.contains(key) ? node[key] : ordered_json();
+}
+
+std::string percent(double share) {
+    return std::to_string(std::lround(std::clamp(share, 0.0, 1.0) * 100)) + "%";
+}
+
 void collect(const ordered_json& node, std::vector<AccessibilityElement>& out) {
     if (node.is_array()) {
         for (const auto& child : node) collect(child, out);
@@ -73,14 +83,31 @@ void collect(const ordered_json& node, std::vector<AccessibilityElement>& out) {
     if (type == "Gauge") {
         std::string label;
         textsIn(node.contains("label") ? node["label"] : ordered_json(), label);
-        if (label.empty()) textsIn(node["currentValueLabel"], label);
-        const double lower = numberIn(node["lowerBound"]), upper = numberIn(node["upperBound"]);
-        const double value = numberIn(node["value"]);
+        if (label.empty()) textsIn(memberOf(node, "currentValueLabel"), label);
+        const double lower = numberIn(memberOf(node, "lowerBound"));
+        const double upper = numberIn(memberOf(node, "upperBound"));
+        const double value = numberIn(memberOf(node, "value"));
         double share = (value - lower) / (upper - lower);
         // As the gauge draws it: an empty range is full when the value is past it.
         if (!std::isfinite(share)) share = value > upper ? 1 : 0;
-        const long percent = std::lround(std::clamp(share, 0.0, 1.0) * 100);
-        out.push_back({label, std::to_string(percent) + "%", {}});
+        out.push_back({label, percent(share), {}});
+        return;
+    }
+    if (type == "ProgressView") {
+        std::string label;
+        textsIn(node.contains("label") ? node["label"] : ordered_json(), label);
+        const double value = numberIn(memberOf(node, "value"));
+        const double total = numberIn(memberOf(node, "total"));
+        // As the bar draws it: a total not above zero, or no number at all, is empty.
+        double share = value / total;
+        if (!(total > 0) || std::isnan(share)) share = 0;
+        out.push_back({label, percent(share), {}});
+        return;
+    }
+    // What a view is read before what is put behind or in front of it.
+    if (type == "backgroundView" || type == "overlay") {
+        if (node.contains("content")) collect(node["content"], out);
+        if (node.contains("view")) collect(node["view"], out);
         return;
     }
     for (const auto& [name, child] : node.items())

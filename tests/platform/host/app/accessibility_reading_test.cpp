@@ -101,4 +101,23 @@ TEST(AccessibilityReadingTest, TheDefaultRulesOnTreesOfTheirOwn) {
     EXPECT_THROW(host::accessibilityElements("{not json"), host::InputError);
 }
 
+TEST(AccessibilityReadingTest, AProgressBarIsReadAsItsLabelAndShareAndLayersAfterTheirView) {
+    // A bar reads its label with its share of the total as the value, as it draws it: past the
+    // total full, no total empty. A view is read before what is behind or in front of it, and a
+    // node missing its numbers is read, not refused.
+    const std::string tree = R"({"type":"VStack","children":[
+        {"type":"ProgressView","value":3,"total":4,"label":{"type":"Text","text":"Шаги"}},
+        {"type":"ProgressView","value":9,"total":4,"label":{"type":"EmptyView"}},
+        {"type":"ProgressView","value":1,"total":0,"label":{"type":"EmptyView"}},
+        {"type":"overlay","view":{"type":"Text","text":"в"},"alignment":"center",
+         "content":{"type":"backgroundView","view":{"type":"Text","text":"б"},
+                    "alignment":"center","content":{"type":"Text","text":"а"}}},
+        {"type":"ProgressView"},{"type":"Gauge"}]})";
+    const auto read = host::accessibilityElements(tree);
+    std::vector<std::string> seen;
+    for (const auto& e : read) seen.push_back(e.label + "|" + e.value);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Шаги|75%", "|100%", "|0%", "а|", "б|", "в|", "|0%",
+                                              "|0%"}));
+}
+
 }  // namespace
