@@ -14,9 +14,10 @@ namespace fidelity {
 
 namespace {
 
-// Regions taller than this are shapes, not glyphs: with caps about 0.7 of the type's size, it
-// leaves room for figures set at some 65 pt.
-constexpr double kTallestGlyph = 48;  // points
+// Regions taller than this are shapes, not glyphs: an ascender-to-descender stroke is about 1.2
+// of the type's size, so it leaves room for the largest text style (34 pt), while the arcs of a
+// 58-pt gauge ring (45 pt high) stay shapes.
+constexpr double kTallestGlyph = 36;  // points
 // A glyph with no other of its colour beside it is taken for text up to this height (points).
 constexpr double kLoneGlyph = 20;
 // A region inside others that lie on its own colour, and that is at least this share of their

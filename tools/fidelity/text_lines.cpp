@@ -20,7 +20,9 @@ bool sameLine(const PixelBox& a, const PixelBox& b) {
     const int taller = std::max(a.height, b.height), shorter = std::min(a.height, b.height);
     const int horizontal = gap(a.x, a.right(), b.x, b.right());
     const int vertical = gap(a.y, a.bottom(), b.y, b.bottom());
-    if (vertical < 0 && 5 * horizontal < 3 * taller) return true;
+    // Side by side and sharing at least half the shorter one's height: rows stacked tight (a
+    // negative stack spacing) touch, but do not share that much.
+    if (2 * -vertical >= shorter && 5 * horizontal < 3 * taller) return true;
     // A mark: at most 40 % of its neighbour's height, above or below it.
     return 5 * shorter <= 2 * taller && horizontal < 0 && 2 * vertical < taller;
 }

@@ -22,12 +22,17 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 // The circular gauge: an open ring from 7:30 over the top to 4:30, measured clockwise from
-// 3 o'clock as the screen shows it.
+// 3 o'clock as the screen shows it; with the bounds' labels in its opening, from 8 o'clock to
+// 4 o'clock. The platform's pictures of the style put the ends' caps 45 degrees below the ring's
+// middle without bounds' labels and 30 to 31 degrees below it with them.
 constexpr double kGaugeStart = 0.75 * kPi;
 constexpr double kGaugeSpan = 1.5 * kPi;
-constexpr double kGaugeTrackOpacity = 0.4;
-constexpr double kGaugeMarkerScale = 1.2;  // marker diameter, in line widths
-constexpr double kGaugeKnockOut = 1.5;     // track erased around the marker, in points
+constexpr double kWideGaugeStart = 5 * kPi / 6;
+constexpr double kWideGaugeSpan = 4 * kPi / 3;
+// The marker is a disc a line width across, and the track is cut away in a circle 2 pt wider
+// all round (measured on the same pictures: a 5.5-pt disc in a 9.5-pt cut).
+constexpr double kGaugeMarkerScale = 1;  // marker diameter, in line widths
+constexpr double kGaugeKnockOut = 2;     // track cut around the marker, in points
 
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
@@ -377,29 +382,34 @@ void Canvas::State::drawGauge(const LayoutElement& element) {
         return;
     }
     const Point center{element.frame.x + gauge.center.x, element.frame.y + gauge.center.y};
-    const double angle = kGaugeStart + kGaugeSpan * gauge.fraction;
+    const double start = gauge.wideOpening ? kWideGaugeStart : kGaugeStart;
+    const double span = gauge.wideOpening ? kWideGaugeSpan : kGaugeSpan;
+    const double angle = start + span * gauge.fraction;
     const Point marker{center.x + gauge.radius * std::cos(angle),
                        center.y + gauge.radius * std::sin(angle)};
     const double markerRadius = kGaugeMarkerScale * gauge.lineWidth / 2;
 
-    // The track stops short of the marker on both sides, leaving a gap around it; the round
-    // caps reach half a line width further, which the gap allows for.
-    const double gapAngle = (markerRadius + kGaugeKnockOut + gauge.lineWidth / 2) / gauge.radius;
-    setColor(cr, element.color.opacity(kGaugeTrackOpacity));
+    // The track is drawn whole and cut away in a circle round the marker: everything but that
+    // circle is the clip (even-odd, inside a rectangle reaching past the ring).
+    cairo_save(cr);
+    const double reach = gauge.radius + gauge.lineWidth;
+    cairo_new_path(cr);
+    cairo_rectangle(cr, center.x - reach, center.y - reach, 2 * reach, 2 * reach);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, marker.x, marker.y, markerRadius + kGaugeKnockOut, 0, 2 * kPi);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    setColor(cr, element.color.opacity(gauge.trackOpacity));
     cairo_set_line_width(cr, gauge.lineWidth);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_new_path(cr);
-    auto trackPart = [&](double from, double to) {
-        if (to <= from) return;
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, center.x, center.y, gauge.radius, from, to);
-    };
-    trackPart(kGaugeStart, angle - gapAngle);
-    trackPart(angle + gapAngle, kGaugeStart + kGaugeSpan);
+    cairo_arc(cr, center.x, center.y, gauge.radius, start, start + span);
     cairo_stroke(cr);
+    cairo_restore(cr);
 
     setColor(cr, element.color);
-    cairo_new_sub_path(cr);
+    cairo_new_path(cr);
     cairo_arc(cr, marker.x, marker.y, markerRadius, 0, 2 * kPi);
     cairo_fill(cr);
 }
@@ -413,7 +423,7 @@ void Canvas::State::drawCapacityGauge(const LayoutElement& element) {
     cairo_new_path(cr);
     cairo_new_sub_path(cr);
     cairo_arc(cr, center.x, center.y, gauge.radius, 0, 2 * kPi);
-    setColor(cr, element.color.opacity(kGaugeTrackOpacity));
+    setColor(cr, element.color.opacity(gauge.trackOpacity));
     cairo_stroke(cr);
     if (!(gauge.fraction > 0)) return;
     const double top = -kPi / 2;

@@ -57,6 +57,10 @@ struct Environment {
     Color vibrantInk = Color::white();
     // Set by widgetAccentable() for what is inside.
     bool widgetAccentable = false;
+    // A view shown by itself on an app's screen rather than in a widget: the accessory gauge
+    // styles then keep their own size (a 58-pt ring with 5.5-pt lines, measured on the
+    // platform's pictures of a gauge proposed 100 x 100) instead of filling a widget's family.
+    bool standalone = false;
     // Where the host knows it; absent, ContainerRelativeShape is a plain rectangle.
     std::optional<ContainerShape> container;
 

@@ -63,6 +63,12 @@ struct PlacedGauge {
     double radius = 0;  // of the ring's centre line
     Point center;
     bool closed = false;  // a full ring filled from 12 o'clock (capacity), else the open ring
+    // The track's opacity, of the element's colour. In full colour the open ring's track is the
+    // whole tint and the capacity ring's 35 % of it (measured on the platform's pictures); in the
+    // tinted and vibrant renderings both are 40 %.
+    double trackOpacity = 0.4;
+    // The open ring's opening is wider (120 degrees, not 90) to hold the bounds' labels.
+    bool wideOpening = false;
 };
 
 // A linear progress bar: the element's colour fills it from the leading edge.

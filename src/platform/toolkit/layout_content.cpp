@@ -22,6 +22,13 @@ constexpr double kGaugeValueInset = 6;
 constexpr double kGaugeValueLift = 2;
 constexpr double kGaugeLabelFontSize = 12;
 constexpr double kGaugeValueFontSize = 20;
+// A gauge on an app's screen: its own diameter and line width, and its tracks in full colour.
+constexpr double kStandaloneGaugeDiameter = 58;
+constexpr double kStandaloneGaugeLineWidth = 5.5;
+constexpr double kOpenTrackOpacity = 1;
+constexpr double kCapacityTrackOpacity = 0.35;
+constexpr double kGaugeBoundsLabelInset = 2;
+constexpr double kRenderedTrackOpacity = 0.4;
 // The linear progress bar is 4 pt high whatever it is offered, as observed on current phones;
 // no public document gives the figure (older systems' bar was 2 pt, per markmeretzky.com's
 // UIProgressView notes).
@@ -159,9 +166,16 @@ Size Layouter::node(const LabelNode& node, ProposedSize proposal, const Context&
 Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context& context,
                     bool record) {
     Opened opened = open(record, ElementKind::gauge, "Gauge", context);
-    const Size size = filling(proposal, kGaugeIdealDiameter);
+    const bool standalone = context.environment.standalone;
+    Size size = filling(proposal, standalone ? kStandaloneGaugeDiameter : kGaugeIdealDiameter);
+    if (standalone) {
+        size.width = std::min(size.width, kStandaloneGaugeDiameter);
+        size.height = std::min(size.height, kStandaloneGaugeDiameter);
+    }
     const double diameter = std::min(size.width, size.height);
-    const double lineWidth = kGaugeLineWidth * diameter;
+    const double lineWidth = standalone
+                                 ? kStandaloneGaugeLineWidth * diameter / kStandaloneGaugeDiameter
+                                 : kGaugeLineWidth * diameter;
     const double radius = std::max(diameter / 2 - lineWidth / 2, 0.0);
     const Point center{size.width / 2, size.height / 2};
 
@@ -171,8 +185,17 @@ Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context&
     }
     const bool capacity = context.environment.gaugeStyle == GaugeStyle::accessoryCircularCapacity;
     if (LayoutElement* element = this->element(opened)) {
+        const bool fullColor =
+            context.environment.widgetRenderingMode == WidgetRenderingMode::fullColor;
         element->gauge =
-            PlacedGauge{std::clamp(value, 0.0, 1.0), lineWidth, radius, center, capacity};
+            PlacedGauge{std::clamp(value, 0.0, 1.0),
+                        lineWidth,
+                        radius,
+                        center,
+                        capacity,
+                        !fullColor ? kRenderedTrackOpacity
+                                   : (capacity ? kCapacityTrackOpacity : kOpenTrackOpacity),
+                        !isAbsent(node.minimumValueLabel) || !isAbsent(node.maximumValueLabel)};
         element->color = context.environment.controlColor(false);
     }
 
@@ -214,9 +237,20 @@ Size Layouter::node(const GaugeNode& node, ProposedSize proposal, const Context&
                          {centerX - labelSize.width / 2, bottom - labelSize.height});
         };
         if (!isAbsent(node.minimumValueLabel) || !isAbsent(node.maximumValueLabel)) {
-            const double reach = radius * std::sqrt(0.5);
-            inOpening(node.minimumValueLabel, center.x - reach);
-            inOpening(node.maximumValueLabel, center.x + reach);
+            // The bounds' labels stand inside the ring's two ends (at 8 and 4 o'clock), turned
+            // inwards: the minimum's leading edge and the maximum's trailing edge 2 pt inside the
+            // ends' round caps, each centred a line width below the ends' middle (the
+            // platform's pictures of a gauge with "0" and "100" put them so, within half a
+            // point).
+            const double reach = radius * std::sqrt(3.0) / 2;
+            const double labelY = center.y + radius / 2 + lineWidth;
+            const double inside = lineWidth / 2 + kGaugeBoundsLabelInset;
+            const Size minSize = place(node.minimumValueLabel, ideal, labelContext, false);
+            placeChildAt(node.minimumValueLabel, ideal, labelContext, true,
+                         {center.x - reach + inside, labelY - minSize.height / 2});
+            const Size maxSize = place(node.maximumValueLabel, ideal, labelContext, false);
+            placeChildAt(node.maximumValueLabel, ideal, labelContext, true,
+                         {center.x + reach - inside - maxSize.width, labelY - maxSize.height / 2});
         } else {
             inOpening(node.label, center.x);
         }

@@ -247,13 +247,17 @@ TEST(SymbolDrawingTest, ALabelsIconStandsOnItsTitlesBaseline) {
 TEST(GaugeDrawingTest, MarkerSitsWhereTheValueIsOnAnOpenRing) {
     struct Case {
         double value;
+        bool bounds;  // with the bounds' labels, whose opening is wider
         double markerDegrees;
     };
-    // The ring opens at the bottom: it runs from 135 degrees (7:30) over the top to 405 (4:30).
-    const Case cases[] = {{-2, 135}, {0.5, 270}, {7, 405}};
+    // The ring opens at the bottom: from 135 degrees (7:30) over the top to 405 (4:30), or with
+    // the bounds' labels from 150 (8 o'clock) to 390 (4 o'clock).
+    const Case cases[] = {{-2, false, 135}, {0.5, false, 270}, {7, false, 405},
+                          {0, true, 150},   {0.5, true, 270},  {1, true, 390}};
     for (const Case& test : cases) {
-        SCOPED_TRACE(test.value);
-        View gauge = Gauge(test.value, 0, 1, EmptyView(), EmptyView())
+        SCOPED_TRACE(testing::Message() << test.value << (test.bounds ? " with bounds" : ""));
+        const View bound = test.bounds ? View(Text::verbatim("0")) : View(EmptyView());
+        View gauge = Gauge(test.value, 0, 1, EmptyView(), EmptyView(), bound, bound)
                          .gaugeStyle(GaugeStyle::accessoryCircular)
                          .frame(100, 100);
         RenderResult result = draw(gauge, {100, 100});
@@ -261,8 +265,38 @@ TEST(GaugeDrawingTest, MarkerSitsWhereTheValueIsOnAnOpenRing) {
         const double radius = 50 - lineWidth / 2;
         EXPECT_EQ(onRing(result, radius, test.markerDegrees), (Rgba{255, 255, 255, 255}));
         EXPECT_EQ(onRing(result, radius, 90).alpha, 0);  // the opening
+        EXPECT_EQ(onRing(result, radius, test.bounds ? 140 : 125).alpha, 0);
+        // In full colour the track is the whole foreground, cut away round the marker: the cut
+        // is 2 pt wider than the marker's disc (a line width across) all round.
         const double track = test.markerDegrees == 270 ? 180 : 270;
-        EXPECT_EQ(onRing(result, radius, track), (Rgba{255, 255, 255, 102}));
+        EXPECT_EQ(onRing(result, radius, track), (Rgba{255, 255, 255, 255}));
+        const double cut = (lineWidth / 2 + 1) / radius * 180 / std::numbers::pi;
+        const double towardsTrack = test.markerDegrees < 270 ? 1 : -1;
+        EXPECT_EQ(onRing(result, radius, test.markerDegrees + towardsTrack * cut).alpha, 0);
+    }
+}
+
+TEST(GaugeDrawingTest, TracksAreFadedWhenTheHomeScreenIsTintedOrTheLockScreenVibrant) {
+    struct Case {
+        WidgetRenderingMode mode;
+        GaugeStyle style;
+        std::uint8_t trackAlpha;
+    };
+    const Case cases[] = {
+        {WidgetRenderingMode::fullColor, GaugeStyle::accessoryCircular, 255},
+        {WidgetRenderingMode::fullColor, GaugeStyle::accessoryCircularCapacity, 89},  // 35 %
+        {WidgetRenderingMode::vibrant, GaugeStyle::accessoryCircular, 102},           // 40 %
+        {WidgetRenderingMode::vibrant, GaugeStyle::accessoryCircularCapacity, 102},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << toString(test.mode) << " " << toString(test.style));
+        Environment environment;
+        environment.widgetRenderingMode = test.mode;
+        View gauge =
+            Gauge(0.25, 0, 1, EmptyView(), EmptyView()).gaugeStyle(test.style).frame(100, 100);
+        RenderResult result = render(
+            gauge, RenderRequest{.canvas = {100, 100}, .scale = 2, .environment = environment});
+        EXPECT_EQ(onRing(result, 50 - 8.5 / 2, 180).alpha, test.trackAlpha);
     }
 }
 
@@ -529,12 +563,12 @@ TEST(GaugeDrawingTest, TheCapacityRingFillsClockwiseFromTwelveInTheTint) {
                      .frame(100, 100);
     RenderResult result = draw(gauge, {100, 100});
     const double radius = 50 - 8.5 / 2;
-    // From 12 o'clock (-90) a quarter turn to 3 o'clock (0); the rest is the faded track, with no
-    // opening at the bottom.
+    // From 12 o'clock (-90) a quarter turn to 3 o'clock (0); the rest is the track, in full colour
+    // 35 % of the tint, with no opening at the bottom.
     EXPECT_EQ(onRing(result, radius, -60), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(onRing(result, radius, -30), (Rgba{255, 0, 0, 255}));
     for (double degrees : {45.0, 90.0, 180.0, 240.0})
-        EXPECT_EQ(onRing(result, radius, degrees), (Rgba{255, 0, 0, 102})) << degrees;
+        EXPECT_EQ(onRing(result, radius, degrees), (Rgba{255, 0, 0, 89})) << degrees;
     EXPECT_EQ(at(result, 50, 50).alpha, 0);
 }
 
@@ -546,7 +580,7 @@ TEST(GaugeDrawingTest, TheOpenRingTakesTheTint) {
     RenderResult result = draw(gauge, {100, 100});
     const double radius = 50 - 8.5 / 2;
     EXPECT_EQ(onRing(result, radius, 270), (Rgba{0, 0, 255, 255}));  // the marker
-    EXPECT_EQ(onRing(result, radius, 180), (Rgba{0, 0, 255, 102}));
+    EXPECT_EQ(onRing(result, radius, 180), (Rgba{0, 0, 255, 255}));  // the whole tint
 }
 
 TEST(FaceDrawingTest, MonospacedDigitsAreAllOneWidth) {

@@ -503,21 +503,44 @@ TEST(GaugeLayoutTest, TheCapacityRingCentresItsOneLabel) {
     }
 }
 
-TEST(GaugeLayoutTest, TheBoundsLabelsStandUnderTheOpenRingsEnds) {
+TEST(GaugeLayoutTest, TheBoundsLabelsStandInsideTheOpenRingsEnds) {
     const View gauge = Gauge(0.5, 0, 1, EmptyView(), EmptyView(), View(Capsule()).frame(6, 4),
                              View(Circle()).frame(8, 4))
                            .gaugeStyle(GaugeStyle::accessoryCircular);
     const LayoutResult result = layout(gauge, {100, 100});
     const PlacedGauge& ring = *result.named("Gauge")[0]->gauge;
-    // The ring's ends are at 7:30 and 4:30: half a diagonal of the radius either side.
-    const double reach = ring.radius * std::sqrt(0.5);
+    EXPECT_TRUE(ring.wideOpening);
+    // The ends are at 8 and 4 o'clock; each label's outer edge 2 pt inside the end's round cap,
+    // its middle a line width below the ends' middle.
+    const double reach = ring.radius * std::sqrt(3.0) / 2;
+    const double inside = ring.lineWidth / 2 + 2;
     const Rect minimum = result.named("Capsule")[0]->frame;
     const Rect maximum = result.named("Circle")[0]->frame;
-    EXPECT_NEAR(minimum.center().x, 50 - reach, 1e-9);
-    EXPECT_NEAR(maximum.center().x, 50 + reach, 1e-9);
-    EXPECT_NEAR(minimum.maxY(), 100 - ring.lineWidth / 2, 1e-9);
-    EXPECT_NEAR(maximum.maxY(), 100 - ring.lineWidth / 2, 1e-9);
-    EXPECT_GT(minimum.y, 50 + reach - 4);  // below the end, not beside the figure
+    EXPECT_NEAR(minimum.x, 50 - reach + inside, 1e-9);
+    EXPECT_NEAR(maximum.maxX(), 50 + reach - inside, 1e-9);
+    for (const Rect& label : {minimum, maximum})
+        EXPECT_NEAR(label.center().y, 50 + ring.radius / 2 + ring.lineWidth, 1e-9);
+}
+
+TEST(GaugeLayoutTest, OnAnAppsScreenTheGaugeKeepsItsOwnSize) {
+    // Proposed 100 x 100 on its own, the style keeps its 58-pt ring with 5.5-pt lines; in a widget
+    // it fills the family's square; proposed less, it shrinks with its lines.
+    struct Case {
+        bool standalone;
+        double proposed;
+        double side, lineWidth;
+    };
+    const Case cases[] = {{true, 100, 58, 5.5}, {false, 100, 100, 8.5}, {true, 29, 29, 2.75}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.standalone << " " << test.proposed);
+        Environment environment;
+        environment.standalone = test.standalone;
+        const LayoutResult result = layout(
+            Gauge(0.5, 0, 1, EmptyView(), EmptyView()).gaugeStyle(GaugeStyle::accessoryCircular),
+            {test.proposed, test.proposed}, environment);
+        EXPECT_EQ(result.size, (Size{test.side, test.side}));
+        EXPECT_NEAR(result.named("Gauge")[0]->gauge->lineWidth, test.lineWidth, 1e-9);
+    }
 }
 
 TEST(LayeredLayoutTest, NamedColoursAreResolvedInTheSchemeWhenLaidOut) {

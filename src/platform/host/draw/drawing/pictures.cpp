@@ -364,6 +364,9 @@ RenderRequest viewRequest(const toolkit::View& view, const std::optional<Size>& 
     RenderRequest request;
     request.scale = options.scale;
     request.environment = environmentFor(options.appearance, false);
+    // An app's screen: the scheme's own label colours, and controls at their own sizes.
+    request.environment.primary = Color::system(toolkit::SystemColor::primary);
+    request.environment.standalone = true;
     request.canvas =
         size ? *size : toolkit::layout(view, toolkit::ProposedSize{}, request.environment).size;
     return request;
