@@ -87,6 +87,7 @@ CorpusCase readCase(const fs::path& folder, const std::string& name) {
     if (c.colorScheme != "light" && c.colorScheme != "dark")
         fail(file, "\"colorScheme\" is neither light nor dark");
     c.system = text(j, "system", file, false);
+    c.osVersion = text(j, "osVersion", file, false);
     c.why = text(j, "why", file, false);
     return c;
 }

@@ -29,8 +29,9 @@ struct CorpusCase {
     std::optional<std::pair<double, double>> size;
     double scale = 3;
     std::string colorScheme = "light";
-    std::string system;  // the system version the reference was drawn on, as its test gives it
-    std::string why;     // why the case cannot meet the goal, when it cannot
+    std::string system;     // the system version the reference was drawn on, as its test gives it
+    std::string osVersion;  // that version as the host takes it ("26.2"); empty: not stated
+    std::string why;        // why the case cannot meet the goal, when it cannot
 };
 
 // A corpus that cannot be read: a case.json that is not one, a missing reference, view or

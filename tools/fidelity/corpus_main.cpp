@@ -55,6 +55,7 @@ void drawCase(const fs::path& host, const CorpusCase& c, const fs::path& png) {
                                   "--format",       "png",        "--out",
                                   png.string(),     "--scale",    number(c.scale, 0),
                                   "--color-scheme", c.colorScheme};
+    if (!c.osVersion.empty()) args.insert(args.end(), {"--os-version", c.osVersion});
     if (c.size) {
         std::ostringstream size;
         size << c.size->first << "x" << c.size->second;

@@ -33,12 +33,12 @@ const char* toString(ElementKind kind);
 // ink box alone (position, cap height, and through the lines' positions the line height).
 struct ElementMatch {
     ElementKind kind = ElementKind::shape;
-    std::optional<Box> reference, candidate;         // one side absent: unmatched
+    std::optional<Box> reference, candidate;  // one side absent: unmatched
     // A shape's: the largest of its four edges' differences. A text line's: the larger of its top's
     // and bottom's, and across, the best agreeing of its leading edge, centre and trailing edge
     // (its width is the face's advances).
     double offset = 0;
-    double dx = 0, dy = 0, dwidth = 0, dheight = 0;  // candidate minus reference
+    double dx = 0, dy = 0, dwidth = 0, dheight = 0;               // candidate minus reference
     std::optional<toolkit::Rgba> referenceColor, candidateColor;  // opaque sRGB
 };
 

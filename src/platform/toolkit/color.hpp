@@ -39,19 +39,83 @@ enum class SystemColor {
 
 std::string_view toString(SystemColor color);
 
-// The components (red, green, blue in 0...1, then opacity) of `color` in `scheme`. The accent
-// colours are the system's iOS 15-18 values (light / dark, in 0...255), as listed in
-// perseusrealdeal's PerseusDarkMode "SystemColorProtocol" (systemBlue 0,122,255 / 10,132,255);
-// the label colours (label, secondaryLabel) from the same listing.
-constexpr std::array<double, 4> systemComponents(SystemColor color, ColorScheme scheme) {
-    struct Variants {
-        double light[4];
-        double dark[4];
-    };
-    auto rgb = [](double r, double g, double b, double r2, double g2, double b2) {
-        return Variants{{r / 255, g / 255, b / 255, 1}, {r2 / 255, g2 / 255, b2 / 255, 1}};
-    };
+// The system's accent colours were redrawn in system 26 (the design guidelines' colour page,
+// "updated system color values", 9 June 2025): the phone's version picks the table.
+enum class SystemPalette { upTo18, from26 };
+
+namespace detail {
+
+struct Variants {
+    double light[4];
+    double dark[4];
+};
+
+constexpr Variants rgb(double r, double g, double b, double r2, double g2, double b2) {
+    return Variants{{r / 255, g / 255, b / 255, 1}, {r2 / 255, g2 / 255, b2 / 255, 1}};
+}
+
+// System 26's accent colours (light / dark, in 0...255), as the design guidelines' table gives
+// them; red, orange, blue and purple agree with the platform's own pictures of system 26 (red
+// 255,56,60 / 255,66,69, orange 255,141,40, blue 0,136,255, purple 219,52,242 in the dark).
+// Labels, grays, black, white and clear are unchanged: none here.
+constexpr bool from26(SystemColor color, Variants& v) {
+    switch (color) {
+        case SystemColor::red:
+            v = rgb(255, 56, 60, 255, 66, 69);
+            return true;
+        case SystemColor::orange:
+            v = rgb(255, 141, 40, 255, 146, 48);
+            return true;
+        case SystemColor::yellow:
+            v = rgb(255, 204, 0, 255, 214, 0);
+            return true;
+        case SystemColor::green:
+            v = rgb(52, 199, 89, 48, 209, 88);
+            return true;
+        case SystemColor::mint:
+            v = rgb(0, 200, 179, 0, 218, 195);
+            return true;
+        case SystemColor::teal:
+            v = rgb(0, 195, 208, 0, 210, 224);
+            return true;
+        case SystemColor::cyan:
+            v = rgb(0, 192, 232, 60, 211, 254);
+            return true;
+        case SystemColor::blue:
+            v = rgb(0, 136, 255, 0, 145, 255);
+            return true;
+        case SystemColor::indigo:
+            v = rgb(97, 85, 245, 109, 124, 255);
+            return true;
+        case SystemColor::purple:
+            v = rgb(203, 48, 224, 219, 52, 242);
+            return true;
+        case SystemColor::pink:
+            v = rgb(255, 45, 85, 255, 55, 95);
+            return true;
+        case SystemColor::brown:
+            v = rgb(172, 127, 94, 183, 138, 102);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace detail
+
+// The components (red, green, blue in 0...1, then opacity) of `color` in `scheme`. Up to system
+// 18 the accent colours are the system's iOS 15-18 values (light / dark, in 0...255), as listed
+// in perseusrealdeal's PerseusDarkMode "SystemColorProtocol" (systemBlue 0,122,255 /
+// 10,132,255); the label colours (label, secondaryLabel) from the same listing.
+constexpr std::array<double, 4> systemComponents(SystemColor color, ColorScheme scheme,
+                                                 SystemPalette palette = SystemPalette::upTo18) {
+    using detail::rgb;
+    using detail::Variants;
     Variants v{};
+    if (palette == SystemPalette::from26 && detail::from26(color, v)) {
+        const double* c = scheme == ColorScheme::light ? v.light : v.dark;
+        return {c[0], c[1], c[2], c[3]};
+    }
     switch (color) {
         case SystemColor::red:
             v = rgb(255, 59, 48, 255, 69, 58);
@@ -152,9 +216,10 @@ class Color {
 
     // The colour as `scheme` shows it: a named colour's variant at the opacity given it; any
     // other colour as it is.
-    constexpr Color resolved(ColorScheme scheme) const {
+    constexpr Color resolved(ColorScheme scheme,
+                             SystemPalette palette = SystemPalette::upTo18) const {
         if (!system_) return *this;
-        const auto c = systemComponents(*system_, scheme);
+        const auto c = systemComponents(*system_, scheme, palette);
         return Color(c[0], c[1], c[2], c[3] * opacity_);
     }
 

@@ -47,6 +47,8 @@ struct Environment {
     // Set by the host for the whole tree.
     WidgetRenderingMode widgetRenderingMode = WidgetRenderingMode::fullColor;
     ColorScheme colorScheme = ColorScheme::dark;
+    // The phone's system version's accent colours.
+    SystemPalette palette = SystemPalette::upTo18;
     DynamicTypeSize dynamicTypeSize = DynamicTypeSize::large;
     // The person's Bold Text setting (the bold legibility weight): every text a step heavier.
     bool boldText = false;
@@ -67,7 +69,7 @@ struct Environment {
     // The foreground style in effect, as a colour in this scheme.
     Color foregroundColor() const { return resolve(foreground.value_or(primary)); }
     // `color` as this scheme shows it.
-    Color resolve(Color color) const { return color.resolved(colorScheme); }
+    Color resolve(Color color) const { return color.resolved(colorScheme, palette); }
     // `style` as a colour here: a colour as this scheme shows it, a level as that level of the
     // foreground.
     Color resolve(const ShapeStyle& style) const;

@@ -67,10 +67,19 @@ SpacingTrait spacingTrait(const View& view, const Environment& environment) {
     if (isSpacer(view)) return {SpacingTrait::Kind::spacer};
     // Only the innermost font counts, so the last one met on the way in wins.
     const Font* font = nullptr;
-    const View& inner = walk(view, false, [&font](const Modifier& modifier) {
+    const auto fonts = [&font](const Modifier& modifier) {
         if (const auto* set = std::get_if<FontModifier>(&modifier)) font = &set->font;
-    });
-    if (inner.as<TextNode>() == nullptr) return {};
+    };
+    const View* inner = &walk(view, false, fonts);
+    // Padding on the leading and trailing edges alone leaves a text's top and bottom as they
+    // were, and with them its spacing to the texts above and below (the platform's pictures of
+    // two texts each padded 6 pt across sit as close as unpadded ones).
+    while (const auto* modified = inner->as<ModifiedNode>()) {
+        const auto* padding = std::get_if<PaddingModifier>(&modified->modifier);
+        if (padding == nullptr || padding->insets.top != 0 || padding->insets.bottom != 0) break;
+        inner = &walk(modified->content, false, fonts);
+    }
+    if (inner->as<TextNode>() == nullptr) return {};
     return {SpacingTrait::Kind::text,
             resolveFont(font != nullptr ? *font : environment.font, {}, environment.dynamicTypeSize)
                 .size};

@@ -82,9 +82,17 @@ TEST(EnvironmentTest, NamedColoursTakeTheSchemesVariantAndKeepTheirOpacity) {
         Color color;
         ColorScheme scheme;
         Color expected;
+        SystemPalette palette = SystemPalette::upTo18;
     } cases[] = {
         {"blue in the light", Color::system(SystemColor::blue), ColorScheme::light,
          Color::sRGB(0, 122 / 255.0, 1)},
+        // System 26 redrew the accents, as its pictures show; labels stay as they were.
+        {"system 26's blue in the light", Color::system(SystemColor::blue), ColorScheme::light,
+         Color::sRGB(0, 136 / 255.0, 1), SystemPalette::from26},
+        {"system 26's orange at half", Color::system(SystemColor::orange).opacity(0.5),
+         ColorScheme::light, Color::sRGB(1, 141 / 255.0, 40 / 255.0, 0.5), SystemPalette::from26},
+        {"system 26's secondary label", Color::system(SystemColor::secondary), ColorScheme::dark,
+         Color::sRGB(235 / 255.0, 235 / 255.0, 245 / 255.0, 0.6), SystemPalette::from26},
         {"blue in the dark", Color::system(SystemColor::blue), ColorScheme::dark,
          Color::sRGB(10 / 255.0, 132 / 255.0, 1)},
         {"faded twice", Color::system(SystemColor::red).opacity(0.5).opacity(0.4),
@@ -102,6 +110,7 @@ TEST(EnvironmentTest, NamedColoursTakeTheSchemesVariantAndKeepTheirOpacity) {
         SCOPED_TRACE(c.name);
         Environment environment;
         environment.colorScheme = c.scheme;
+        environment.palette = c.palette;
         const Color resolved = environment.resolve(ShapeStyle(c.color));
         EXPECT_EQ(resolved.systemName(), std::nullopt);
         EXPECT_NEAR(resolved.red(), c.expected.red(), 1e-12);

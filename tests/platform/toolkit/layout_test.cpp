@@ -565,4 +565,29 @@ TEST(LayeredLayoutTest, NamedColoursAreResolvedInTheSchemeWhenLaidOut) {
 }
 
 }  // namespace
+TEST(StackLayoutTest, TextsPaddedOnlyAcrossKeepTheirSpacingAsLinesOfText) {
+    // Two texts stacked sit as lines of one paragraph (no gap between their line boxes); padding
+    // across keeps that, padding above or below is a view's edge and takes the default 8 pt.
+    struct Case {
+        const char* name;
+        EdgeInsets insets;
+        double gap;  // from the first text's bottom to the second's top
+    };
+    const Case cases[] = {
+        {"unpadded", {}, 0},
+        {"padded across", {0, 6, 0, 6}, 0},
+        {"padded below", {0, 0, 2, 0}, 2 + 8},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const View stack =
+            VStack({Text::verbatim("50").font(Font::system(22)).padding(test.insets),
+                    Text::verbatim("km/h").padding(test.insets)});
+        const LayoutResult result = layout(stack, ProposedSize{});
+        const auto texts = result.named("Text");
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_NEAR(texts[1]->frame.y - texts[0]->frame.maxY(), test.gap, 1e-9);
+    }
+}
+
 }  // namespace toolkit

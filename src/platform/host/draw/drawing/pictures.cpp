@@ -367,6 +367,9 @@ RenderRequest viewRequest(const toolkit::View& view, const std::optional<Size>& 
     // An app's screen: the scheme's own label colours, and controls at their own sizes.
     request.environment.primary = Color::system(toolkit::SystemColor::primary);
     request.environment.standalone = true;
+    request.environment.palette = options.system.majorVersion >= 26
+                                      ? toolkit::SystemPalette::from26
+                                      : toolkit::SystemPalette::upTo18;
     request.canvas =
         size ? *size : toolkit::layout(view, toolkit::ProposedSize{}, request.environment).size;
     return request;
