@@ -68,6 +68,13 @@ TEST(ReadmeTest, EveryCommandRunInOrderShowsWhatTheReadmeSays) {
          1,
          {"Text: text", ": frame "}},
         {"build/quillon-widgets diff", 1, {"Text: text"}},
+        {"build/quillon-widgets draw tests/corpus/swift-snapshot-testing/checked-fixed",
+         0,
+         {"\"width\":200", "\"height\":100"}},
+        {"build/quillon-widgets draw tests/corpus/home-assistant-ios/circular-capacity-ring",
+         0,
+         {"\"layoutFrame\":[31,31,58,58]"}},
+        {"build/fidelity-corpus tests/corpus", 0, {"cases; the page is"}},
         {"build/quillon-widgets activity replay examples/activity/replay-faults.jsonl --strict",
          1,
          {"\"failed\":2"}},
@@ -80,7 +87,8 @@ TEST(ReadmeTest, EveryCommandRunInOrderShowsWhatTheReadmeSays) {
     const std::filesystem::path binary = QW_BINARY;
     std::filesystem::create_directories(clone.path() / "build");
     for (const auto& name : {binary.filename(), std::filesystem::path("quillon-widgets-drawing.so"),
-                             std::filesystem::path("quillon-widgets-preview.so")})
+                             std::filesystem::path("quillon-widgets-preview.so"),
+                             std::filesystem::path("fidelity-corpus")})
         std::filesystem::create_symlink(binary.parent_path() / name, clone.path() / "build" / name);
 
     const auto commands = readmeCommands();
@@ -116,6 +124,8 @@ TEST(ReadmeTest, EveryCommandRunInOrderShowsWhatTheReadmeSays) {
         EXPECT_TRUE(claimed[c]) << "the README no longer runs " << claims[c].command;
     // What the README says is written.
     EXPECT_TRUE(std::filesystem::exists(clone.path() / "small.png"));
+    EXPECT_TRUE(std::filesystem::exists(clone.path() / "checked.png"));
+    EXPECT_TRUE(std::filesystem::exists(clone.path() / "build" / "fidelity" / "index.html"));
     EXPECT_TRUE(std::filesystem::exists(clone.path() / "build" / "gallery" / "index.html"));
     EXPECT_TRUE(std::filesystem::exists(clone.path() / "build" / "report-all" / "index.html"));
 }
