@@ -164,14 +164,15 @@ std::string stemOf(const CaseResult& r) {
 std::string markdownTable(const std::vector<CaseResult>& results) {
     std::ostringstream out;
     out << "| case | largest shape offset (pt) | largest text-box offset (pt) | pixels within "
-           "tolerance | SSIM | goal |\n";
-    out << "|---|---:|---:|---:|---:|---|\n";
+           "tolerance | SSIM | unmatched (ref / ours) | goal |\n";
+    out << "|---|---:|---:|---:|---:|---:|---|\n";
     for (const auto& r : results) {
         const Figures& f = r.figures;
         out << "| " << r.c.name << " | " << number(f.largestShapeOffset) << " | "
             << number(f.largestTextOffset) << " | " << number(f.withinTolerance * 100, 1) << " % | "
-            << number(f.ssim, 3) << " | "
-            << (fidelity::meetsGoal(f) ? "met" : (r.c.why.empty() ? "not met" : r.c.why)) << " |\n";
+            << number(f.ssim, 3) << " | " << f.unmatchedReference << " / " << f.unmatchedCandidate
+            << " | " << (fidelity::meetsGoal(f) ? "met" : (r.c.why.empty() ? "not met" : r.c.why))
+            << " |\n";
     }
     return out.str();
 }
@@ -181,7 +182,7 @@ const char* kPage = R"(<!doctype html>
 <style>
 body{font:14px/1.4 sans-serif;margin:24px;color:#222}
 table{border-collapse:collapse;margin-bottom:24px}td,th{border:1px solid #ccc;padding:4px 8px;text-align:right}
-td:first-child,th:first-child,td.why{text-align:left}.met{color:#060}.not{color:#a00}
+td:first-child,th:first-child,td.why,th:last-child{text-align:left}.met{color:#060}.not{color:#a00}
 section{margin:24px 0;border-top:1px solid #ccc;padding-top:12px}img{max-width:100%;image-rendering:pixelated;border:1px solid #ddd;margin-right:8px}
 .origin{color:#666;font-size:12px}
 </style></head><body>
