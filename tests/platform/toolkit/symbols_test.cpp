@@ -281,9 +281,9 @@ TEST(SymbolDrawingTest, SymbolsWithoutABaselineAreCentredOnTheCaps) {
 
 // A sheet of every symbol, for looking at: each one large on a grey frame, then beside its name
 // at the body size. Written only when QW_SYMBOL_SHEET names a file.
-TEST(SymbolSheet, WritesEverySymbolWhenAsked) {
-    const char* path = std::getenv("QW_SYMBOL_SHEET");
-    if (path == nullptr || *path == '\0') GTEST_SKIP() << "QW_SYMBOL_SHEET is not set";
+// Every symbol on one sheet, each in its row's grey cell: each cell holds ink of the symbol's
+// own. With QW_SYMBOL_SHEET set, the sheet is written there for a person to look at.
+TEST(SymbolSheet, EverySymbolDrawsInItsCell) {
     std::vector<View> rows;
     for (const std::string& name : symbolNames()) {
         rows.push_back(HStack(VerticalAlignment::center, 12,
@@ -303,7 +303,18 @@ TEST(SymbolSheet, WritesEverySymbolWhenAsked) {
     const RenderResult drawn = render(
         sheet,
         RenderRequest{.canvas = {420, 16 + 54.0 * static_cast<double>(rows.size())}, .scale = 3});
-    testing_support::writeFile(path, encodePNG(drawn.image));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(symbolNames()[row]);
+        // The cell's middle column, 70 x 50 pt at (8, 8 + 54 row) and 3 pixels a point.
+        int white = 0;
+        const int top = static_cast<int>((8 + 54.0 * static_cast<double>(row)) * 3);
+        for (int y = top; y < top + 150; ++y)
+            for (int x = 8 * 3; x < (8 + 70) * 3; ++x)
+                if (drawn.image.pixel(x, y).red > 200) ++white;
+        EXPECT_GT(white, 30);
+    }
+    if (const char* path = std::getenv("QW_SYMBOL_SHEET"); path != nullptr && *path != '\0')
+        testing_support::writeFile(path, encodePNG(drawn.image));
 }
 
 }  // namespace

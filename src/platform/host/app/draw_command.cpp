@@ -92,6 +92,12 @@ Command drawCommand() {
         app.add_option("--out", o->out, "where the picture goes (png and svg)")->type_name("FILE");
     };
     c.run = [o](const Invocation& r) {
+        // A view drawn by itself is on no home or lock screen: the options of those screens
+        // would change nothing, so they are refused rather than taken silently.
+        for (const char* screenOnly : {"location", "always-on", "wallpaper"})
+            if (o->draw.count(screenOnly))
+                throw UsageError(std::string("--") + screenOnly +
+                                 " sets up the home or lock screen, which draw does not show");
         const auto options = resolveOptions(r.settings, o->draw);
         const std::string format = o->draw.count("format") ? o->draw.at("format") : "png";
         const bool read = format == "tree" || format == "accessibility";

@@ -120,6 +120,8 @@ TEST(DrawCommandTest, RefusesBadTreesAndOptionsWithWhereAndWhy) {
         {"size past any screen", kCapsule, "--format tree --size 99999x10", 2, "--size"},
         {"picture without a file", kCapsule, "--format png", 2, "--out"},
         {"unknown scheme", kCapsule, "--format tree --color-scheme sepia", 2, "color-scheme"},
+        {"a lock screen's option", kCapsule, "--format tree --always-on", 2, "--always-on"},
+        {"a wallpaper", kCapsule, "--format tree --wallpaper '#102030'", 2, "--wallpaper"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
