@@ -39,10 +39,11 @@ cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
+double channel(double value) {
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+}
+
 void setColor(cairo_t* cr, Color color) {
-    auto channel = [](double value) {
-        return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
-    };
     cairo_set_source_rgba(cr, channel(color.red()), channel(color.green()), channel(color.blue()),
                           channel(color.opacity()));
 }
@@ -292,7 +293,34 @@ void Canvas::State::drawShape(const LayoutElement& element) {
         trimCurrentPath(cr, placed.trim);
     }
 
-    setColor(cr, element.color);
+    // A gradient runs across the shape's frame from its start point to its end point.
+    cairo_pattern_t* gradient = nullptr;
+    const auto finite = [](const LinearGradient& g) {
+        return std::isfinite(g.startX) && std::isfinite(g.startY) && std::isfinite(g.endX) &&
+               std::isfinite(g.endY);
+    };
+    if (element.gradient && element.gradient->colors.size() > 1 && finite(*element.gradient)) {
+        const LinearGradient& g = *element.gradient;
+        const Rect& f = element.frame;
+        gradient = cairo_pattern_create_linear(f.x + g.startX * f.width, f.y + g.startY * f.height,
+                                               f.x + g.endX * f.width, f.y + g.endY * f.height);
+        for (std::size_t i = 0; i < g.colors.size(); ++i) {
+            const Color& c = g.colors[i];
+            cairo_pattern_add_color_stop_rgba(
+                gradient, static_cast<double>(i) / static_cast<double>(g.colors.size() - 1),
+                channel(c.red()), channel(c.green()), channel(c.blue()), channel(c.opacity()));
+        }
+        cairo_set_source(cr, gradient);
+    } else {
+        setColor(cr, element.color);
+    }
+    // Released when the paint is done, on every way out.
+    struct PatternRelease {
+        cairo_pattern_t* pattern;
+        ~PatternRelease() {
+            if (pattern != nullptr) cairo_pattern_destroy(pattern);
+        }
+    } release{gradient};
     if (stroke != nullptr) {
         if (!(stroke->lineWidth > 0) || !std::isfinite(stroke->lineWidth)) {
             cairo_new_path(cr);

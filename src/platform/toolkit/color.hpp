@@ -5,7 +5,9 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace toolkit {
 
@@ -242,19 +244,33 @@ enum class HierarchicalShapeStyle { primary, secondary, tertiary, quaternary };
 
 std::string_view toString(HierarchicalShapeStyle level);
 
-// What a shape or text is painted with: a fixed colour or a level of the foreground style.
+// Colours blended along a line across what is painted, from `start` to `end` (each a point of
+// the painted frame in 0...1: (0, 0.5) is the leading edge's middle), the stops evenly apart.
+struct LinearGradient {
+    std::vector<Color> colors;
+    double startX = 0, startY = 0.5;
+    double endX = 1, endY = 0.5;
+    bool operator==(const LinearGradient&) const = default;
+};
+
+// What a shape or text is painted with: a fixed colour, a level of the foreground style, or a
+// gradient (which paints shapes; a text or a flat background takes its first colour).
 class ShapeStyle {
   public:
     constexpr ShapeStyle(Color color) : value_(color) {}
     constexpr ShapeStyle(HierarchicalShapeStyle level) : value_(level) {}
+    ShapeStyle(LinearGradient gradient) : value_(std::move(gradient)) {}
 
     static constexpr ShapeStyle primary() { return HierarchicalShapeStyle::primary; }
     static constexpr ShapeStyle secondary() { return HierarchicalShapeStyle::secondary; }
     static constexpr ShapeStyle tertiary() { return HierarchicalShapeStyle::tertiary; }
     static constexpr ShapeStyle quaternary() { return HierarchicalShapeStyle::quaternary; }
 
-    constexpr const std::variant<Color, HierarchicalShapeStyle>& value() const { return value_; }
+    constexpr const std::variant<Color, HierarchicalShapeStyle, LinearGradient>& value() const {
+        return value_;
+    }
     constexpr const Color* color() const { return std::get_if<Color>(&value_); }
+    const LinearGradient* gradient() const { return std::get_if<LinearGradient>(&value_); }
     constexpr std::optional<HierarchicalShapeStyle> hierarchical() const {
         if (const auto* level = std::get_if<HierarchicalShapeStyle>(&value_)) return *level;
         return std::nullopt;
@@ -263,7 +279,7 @@ class ShapeStyle {
     constexpr bool operator==(const ShapeStyle&) const = default;
 
   private:
-    std::variant<Color, HierarchicalShapeStyle> value_;
+    std::variant<Color, HierarchicalShapeStyle, LinearGradient> value_;
 };
 
 }  // namespace toolkit

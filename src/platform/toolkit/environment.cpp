@@ -102,6 +102,9 @@ Color renderedColor(Color color, bool accentable, const Environment& environment
 
 Color Environment::resolve(const ShapeStyle& style) const {
     if (const Color* color = style.color()) return resolve(*color);
+    if (const LinearGradient* gradient = style.gradient())
+        return gradient->colors.empty() ? Color::sRGB(0, 0, 0, 0)
+                                        : resolve(gradient->colors.front());
     const HierarchicalShapeStyle level = *style.hierarchical();
     // Unstyled, the levels of the scheme's own label colour are the scheme's label colours
     // (secondary text is a blue-grey, not the primary faded); a foreground set by the view or

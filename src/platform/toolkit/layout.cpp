@@ -371,6 +371,9 @@ LayoutResult layout(const View& view, ProposedSize proposal, const Environment& 
     if (environment.widgetRenderingMode != WidgetRenderingMode::fullColor) {
         for (LayoutElement& element : result.elements) {
             element.color = renderedColor(element.color, element.accentable, environment);
+            if (element.gradient)
+                for (Color& color : element.gradient->colors)
+                    color = renderedColor(color, element.accentable, environment);
             if (element.progress) {
                 element.progress->track =
                     renderedColor(element.progress->track, element.accentable, environment);

@@ -88,7 +88,9 @@ struct LayoutElement {
     const Node* node = nullptr;
     std::size_t end = 0;           // one past the last element of this one's subtree
     Color color = Color::white();  // what it is painted with: foreground, shape or background style
-    bool accentable = false;       // in the widget's accent group (widgetAccentable())
+    // A shape painted with a gradient: its colours as resolved and rendered, `color` the first.
+    std::optional<LinearGradient> gradient;
+    bool accentable = false;  // in the widget's accent group (widgetAccentable())
     std::optional<PlacedText> text;
     std::optional<PlacedShape> shape;
     std::optional<PlacedGauge> gauge;

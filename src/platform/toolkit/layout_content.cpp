@@ -266,6 +266,10 @@ Size Layouter::node(const ShapeNode& node, ProposedSize proposal, const Context&
     if (LayoutElement* element = this->element(opened)) {
         element->color =
             node.style ? environment.resolve(*node.style) : environment.foregroundColor();
+        if (const LinearGradient* gradient = node.style ? node.style->gradient() : nullptr) {
+            element->gradient = *gradient;
+            for (Color& color : element->gradient->colors) color = environment.resolve(color);
+        }
         element->shape = PlacedShape{node.shape, node.paint, composedTrim(node.shape.trims()),
                                      environment.container};
     }

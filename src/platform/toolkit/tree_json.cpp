@@ -52,8 +52,21 @@ Json color(const std::optional<Color>& c) {
     return c ? color(*c) : Json(nullptr);
 }
 
+Json point(UnitPoint p);
+
 Json style(const ShapeStyle& s) {
     if (const Color* c = s.color()) return color(*c);
+    if (const LinearGradient* g = s.gradient()) {
+        Json colors = Json::array();
+        for (const Color& c : g->colors) colors.push_back(color(c));
+        Json gradient = Json::object();
+        gradient["colors"] = std::move(colors);
+        gradient["startPoint"] = point(UnitPoint{g->startX, g->startY});
+        gradient["endPoint"] = point(UnitPoint{g->endX, g->endY});
+        Json out = Json::object();
+        out["linearGradient"] = std::move(gradient);
+        return out;
+    }
     Json out = Json::object();
     out["hierarchical"] = name(nameOf(*s.hierarchical()));
     return out;

@@ -82,6 +82,23 @@ std::optional<Color> optionalColor(const Json& object, const char* key, const Po
 }
 
 ShapeStyle style(const Json& value, const Pointer& at) {
+    if (value.is_object() && value.contains("linearGradient")) {
+        const Json& g = member(value, "linearGradient", at);
+        const Pointer in = at / "linearGradient";
+        LinearGradient gradient;
+        const Json& colors = treeList(g, "colors", in);
+        // A gradient is a few stops; a list past this is no view's.
+        if (colors.empty() || colors.size() > 64) fail(in / "colors", "is not 1 to 64 colours");
+        for (std::size_t i = 0; i < colors.size(); ++i)
+            gradient.colors.push_back(color(colors[i], in / "colors" / i));
+        const Json& start = member(g, "startPoint", in);
+        const Json& end = member(g, "endPoint", in);
+        gradient.startX = number(start, "x", in / "startPoint");
+        gradient.startY = number(start, "y", in / "startPoint");
+        gradient.endX = number(end, "x", in / "endPoint");
+        gradient.endY = number(end, "y", in / "endPoint");
+        return ShapeStyle(std::move(gradient));
+    }
     if (value.is_object() && value.contains("hierarchical"))
         return ShapeStyle(name<HierarchicalShapeStyle>(value, "hierarchical", at));
     return ShapeStyle(color(value, at));

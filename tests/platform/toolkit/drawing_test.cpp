@@ -244,6 +244,23 @@ TEST(SymbolDrawingTest, ALabelsIconStandsOnItsTitlesBaseline) {
     }
 }
 
+TEST(ShapeDrawingTest, AGradientRunsAcrossTheShapeFromItsStartToItsEnd) {
+    // Red at the leading edge to blue at the trailing one, on a 100 x 20 rectangle at 2x.
+    const View bar = Rectangle().fill(
+        LinearGradient{{Color::sRGB(1, 0, 0), Color::sRGB(0, 0, 1)}, 0, 0.5, 1, 0.5});
+    RenderResult result = draw(bar.frame(100, 20), {100, 20});
+    const Rgba leading = at(result, 0.5, 10), middle = at(result, 50, 10),
+               trailing = at(result, 99.5, 10);
+    EXPECT_GT(leading.red, 250);
+    EXPECT_LT(leading.blue, 5);
+    EXPECT_GT(trailing.blue, 250);
+    EXPECT_LT(trailing.red, 5);
+    EXPECT_NEAR(middle.red, 128, 3);
+    EXPECT_NEAR(middle.blue, 128, 3);
+    // Down the shape nothing changes.
+    EXPECT_EQ(at(result, 50, 1), at(result, 50, 19));
+}
+
 TEST(GaugeDrawingTest, MarkerSitsWhereTheValueIsOnAnOpenRing) {
     struct Case {
         double value;

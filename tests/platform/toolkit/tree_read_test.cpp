@@ -38,6 +38,9 @@ std::vector<Case> kindSamples() {
     const Shape trimmed = Circle().trim(0, 0.75).trim(0.1, 0.9);
     return {
         {"empty", EmptyView()},
+        {"a gradient",
+         Capsule().fill(LinearGradient{
+             {Color::sRGB(0, 0.5, 1, 0.9), Color::system(SystemColor::blue)}, 0, 0.5, 1, 0.5})},
         {"stacks", VStack(HorizontalAlignment::leading, 2.5,
                           {HStack({Spacer(), Spacer(4)}), ZStack(std::vector<View>{}),
                            VStack({EmptyView()})})},
@@ -309,6 +312,16 @@ TEST(TreeReadTest, TreesThatAreNotViewTreesAreNamedWhereTheyGoWrong) {
         const char* message;
     } cases[] = {
         {"no type", {{"text", "a"}}, "not a view tree:  has no \"type\""},
+        {"a gradient of no colours",
+         {{"type", "fill"},
+          {"style",
+           {{"linearGradient",
+             {{"colors", Json::array()},
+              {"startPoint", {{"x", 0}, {"y", 0}}},
+              {"endPoint", {{"x", 1}, {"y", 0}}}}}}},
+          {"fillStyle", {{"eoFill", false}, {"antialiased", true}}},
+          {"content", {{"type", "Capsule"}, {"style", "circular"}}}},
+         "not a view tree: /style/linearGradient/colors is not 1 to 64 colours"},
         {"not an object", Json::array({1}), "not a view tree:  has no \"type\""},
         {"a type that is not text", {{"type", 3}}, "not a view tree: /type is not a string"},
         {"an unknown view",
