@@ -580,9 +580,8 @@ TEST(StackLayoutTest, TextsPaddedOnlyAcrossKeepTheirSpacingAsLinesOfText) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        const View stack =
-            VStack({Text::verbatim("50").font(Font::system(22)).padding(test.insets),
-                    Text::verbatim("km/h").padding(test.insets)});
+        const View stack = VStack({Text::verbatim("50").font(Font::system(22)).padding(test.insets),
+                                   Text::verbatim("km/h").padding(test.insets)});
         const LayoutResult result = layout(stack, ProposedSize{});
         const auto texts = result.named("Text");
         ASSERT_EQ(texts.size(), 2u);
