@@ -125,14 +125,19 @@ struct CaseResult {
     std::vector<std::string> regressions;
 };
 
+// The files a case writes are named after it: "case-source".
+std::string stemOf(const CorpusCase& c) {
+    return fs::path(c.name).filename().string() + "-" +
+           fs::path(c.name).parent_path().filename().string();
+}
+
 CaseResult runCase(const CorpusCase& c, const fs::path& host, const fs::path& out) {
-    const std::string stem = fs::path(c.name).filename().string() + "-" +
-                             fs::path(c.name).parent_path().filename().string();
+    const std::string stem = stemOf(c);
     const fs::path drawn = out / (stem + ".png");
     drawCase(host, c, drawn);
+    const std::string referencePng = readBytes(c.folder / "reference.png");
     toolkit::Bitmap reference = onSystemBackground(
-        fidelity::readPicture(readBytes(c.folder / "reference.png"), c.name + "/reference.png"),
-        c.colorScheme);
+        fidelity::readPicture(referencePng, c.name + "/reference.png"), c.colorScheme);
     toolkit::Bitmap candidate = fidelity::readPicture(readBytes(drawn), drawn.string());
     CaseResult result{c, {}, 0, 0, {}};
     result.canvasWidthDifference =
@@ -150,15 +155,10 @@ CaseResult runCase(const CorpusCase& c, const fs::path& host, const fs::path& ou
     fidelity::Options options;
     options.referenceScale = options.candidateScale = c.scale;
     result.figures = fidelity::comparePictures(reference, candidate, options);
-    writeBytes(out / (stem + "-reference.png"), readBytes(c.folder / "reference.png"));
+    writeBytes(out / (stem + "-reference.png"), referencePng);
     writeBytes(out / (stem + "-marked.png"), toolkit::encodePNG(fidelity::markedPicture(
                                                  reference, candidate, result.figures, options)));
     return result;
-}
-
-std::string stemOf(const CaseResult& r) {
-    return fs::path(r.c.name).filename().string() + "-" +
-           fs::path(r.c.name).parent_path().filename().string();
 }
 
 std::string markdownTable(const std::vector<CaseResult>& results) {
@@ -213,7 +213,7 @@ std::string page(const std::vector<CaseResult>& results) {
             canvas = number(r.canvasWidthDifference) + " × " + number(r.canvasHeightDifference) +
                      " pt larger";
         cases.push_back(mstch::map{{"name", r.c.name},
-                                   {"stem", stemOf(r)},
+                                   {"stem", stemOf(r.c)},
                                    {"shape", number(f.largestShapeOffset)},
                                    {"text", number(f.largestTextOffset)},
                                    {"within", number(f.withinTolerance * 100, 1)},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <regex>
@@ -315,12 +316,8 @@ void Canvas::State::drawShape(const LayoutElement& element) {
         setColor(cr, element.color);
     }
     // Released when the paint is done, on every way out.
-    struct PatternRelease {
-        cairo_pattern_t* pattern;
-        ~PatternRelease() {
-            if (pattern != nullptr) cairo_pattern_destroy(pattern);
-        }
-    } release{gradient};
+    const std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> release(
+        gradient, &cairo_pattern_destroy);
     if (stroke != nullptr) {
         if (!(stroke->lineWidth > 0) || !std::isfinite(stroke->lineWidth)) {
             cairo_new_path(cr);

@@ -1,12 +1,12 @@
 // Any view tree drawn without code: a tree in the JSON form the host prints, read back into
 // views, laid out at a size in points and drawn with the phone's setup.
 #include <cmath>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/host/check/checks.hpp"
+#include "platform/host/check/tree_layout.hpp"
 #include "platform/host/cli/command_table.hpp"
 #include "platform/host/draw/accessibility.hpp"
 #include "platform/host/draw/options.hpp"
@@ -44,11 +44,6 @@ toolkit::Size sizeNamed(const std::string& text) {
     };
     if (x == std::string::npos) side("");
     return {side(text.substr(0, x)), side(text.substr(x + 1))};
-}
-
-Json frameValue(const toolkit::Rect& r) {
-    return Json::array(
-        {json::points(r.x), json::points(r.y), json::points(r.width), json::points(r.height)});
 }
 
 struct DrawViewOptions {
@@ -118,17 +113,7 @@ Command drawCommand() {
             return 0;
         }
         if (format == "tree") {
-            std::map<const toolkit::Node*, const toolkit::TreePointer*> pointers;
-            for (const auto& [node, pointer] : places) pointers.emplace(node, &pointer);
-            Json out = tree;
-            for (const auto& placed : layoutView(view, size, options.draw)) {
-                const auto found = pointers.find(placed.node);
-                if (found == pointers.end()) continue;
-                Json& node = out[*found->second];
-                // A node's first element is its outermost one.
-                if (!node.contains("layoutFrame")) node["layoutFrame"] = frameValue(placed.frame);
-            }
-            r.out << out.dump() << "\n";
+            r.out << withFrames(tree, places, layoutView(view, size, options.draw)).dump() << "\n";
             return 0;
         }
         const Picture picture = drawView(view, size, options.draw);

@@ -90,8 +90,13 @@ nlohmann::json withLayoutFrames(const nlohmann::json& tree, const LayoutPlace& p
     const auto placed = place.family && !island
                             ? layoutWidget(read.content.view, *place.family, place.options)
                             : layoutActivity(read.content, place.options);
+    return withFrames(tree, read.where, placed);
+}
+
+nlohmann::json withFrames(const nlohmann::json& tree, const toolkit::TreePlaces& where,
+                          const std::vector<PlacedView>& placed) {
     std::map<const Node*, const Pointer*> pointers;
-    for (const auto& [node, pointer] : read.where) pointers.emplace(node, &pointer);
+    for (const auto& [node, pointer] : where) pointers.emplace(node, &pointer);
     Json out = tree;
     for (const auto& p : placed) {
         const auto found = pointers.find(p.node);

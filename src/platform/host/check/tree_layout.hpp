@@ -9,6 +9,7 @@
 
 #include "platform/host/draw/presentations.hpp"
 #include "platform/host/draw/screens.hpp"
+#include "platform/toolkit/tree_read.hpp"
 #include "platform/toolkit/view.hpp"
 #include "platform/widgetkit/widget_family.hpp"
 
@@ -30,13 +31,18 @@ struct LayoutPlace {
 struct ReadTree {
     // A widget's tree is in `view`, as a presentation of one view.
     ActivityPresentationContent content{ActivityPresentation::lockScreen, {}, {}, {}};
-    std::vector<std::pair<const toolkit::Node*, nlohmann::json::json_pointer>> where;
+    toolkit::TreePlaces where;
 };
 ReadTree readViewTree(const nlohmann::json& tree);
 
 // The tree with "layoutFrame": [x, y, width, height] (points, from the picture's top-left
 // corner) on every view that layout places.
 nlohmann::json withLayoutFrames(const nlohmann::json& tree, const LayoutPlace& place);
+
+// `tree` with "layoutFrame" on every view `placed` holds, each found by the member `where` read
+// it from.
+nlohmann::json withFrames(const nlohmann::json& tree, const toolkit::TreePlaces& where,
+                          const std::vector<PlacedView>& placed);
 
 struct FrameChange {
     std::string path;  // as the tree diff names the view
