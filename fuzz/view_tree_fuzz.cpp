@@ -5,46 +5,23 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 
+#include "platform/host/check/checks.hpp"
+#include "platform/host/cli/cli.hpp"
 #include "platform/toolkit/render.hpp"
 #include "platform/toolkit/tree_json.hpp"
 #include "platform/toolkit/tree_read.hpp"
 
-namespace {
-
-// The deepest nesting of arrays and objects, counted outside strings, so that the JSON parser's
-// recursion is entered only within the reader's own bound.
-int nestingOf(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest) deepest = depth;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // A tree a person writes is a few kilobytes; past this the drawing alone is the cost.
     if (size > 16 * 1024) return 0;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (nestingOf(bytes) > toolkit::kMaxTreeDepth) return 0;
-    const nlohmann::json tree = nlohmann::json::parse(bytes, nullptr, false);
-    if (tree.is_discarded()) return 0;
+    nlohmann::json tree;
+    try {
+        // The draw command's own reading: nesting bounded before the parser recurses.
+        tree = host::parseTree(std::string(reinterpret_cast<const char*>(data), size), "input");
+    } catch (const host::InputError&) {
+        return 0;
+    }
     toolkit::View view;
     try {
         view = toolkit::viewFromJson(tree);

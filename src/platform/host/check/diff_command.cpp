@@ -61,7 +61,8 @@ nlohmann::json parseWithin(const std::string& text, const std::string& path,
         throw InputError(path + tooDeep + std::to_string(kMaxTreeDepth) + " levels deep");
     try {
         return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // A syntax error, and also a number past a double's range (out_of_range 406).
         throw InputError(path + " is not JSON: " + e.what());
     }
 }

@@ -114,6 +114,7 @@ TEST(DrawCommandTest, RefusesBadTreesAndOptionsWithWhereAndWhy) {
          R"({"type":"VStack","alignment":"center","spacing":null,"children":[{"type":"Text"}]})",
          "--format tree", 1, "/children/0"},
         {"not JSON", "{", "--format tree", 1, "not JSON"},
+        {"a number past any double", "[1e999999999999999999]", "--format tree", 1, "not JSON"},
         {"too deep", std::string(600, '[') + std::string(600, ']'), "--format tree", 1, "nested"},
         {"size without height", kCapsule, "--format tree --size 200", 2, "--size"},
         {"size of zero", kCapsule, "--format tree --size 0x10", 2, "--size"},
